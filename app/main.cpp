@@ -1,0 +1,23 @@
+#include <cstdio>
+#include <string>
+
+#include "app/commandLine.h"
+#include "app/shell.h"
+
+int main(int argc, char** argv) {
+  CommandLine options;
+  std::string error;
+  if (!parseCommandLine(argc, argv, options, error)) {
+    std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("brantivo %s\n", BRANTIVO_VERSION);
+    return 0;
+  }
+  return runShow(options);
+}

@@ -1,0 +1,134 @@
+#include "app/shell.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/displayMode.h"
+#include "app/glFunctions.h"
+#include "app/loadingScreen.h"
+#include "app/screenshot.h"
+#include "graph/evaluation.h"
+#include "graph/graph.h"
+#include "graph/loader.h"
+#include "music/music.h"
+#include "platform/platform.h"
+#include "programs/programs.h"
+
+namespace {
+
+bool desktop = true;  // the message box exists only on the desktop
+
+int fatal(const char* text, const char* caption) {
+  std::fprintf(stderr, "brantivo: %s: %s\n", caption, text);
+  if (desktop) platform::showMessageBox(text, caption);
+  return 1;
+}
+
+// The show window's procedure: Escape asks the loop to end, closing the
+// window ends the process at once, and every other key is swallowed.
+void windowProcedure(const platform::Message& message) {
+  switch (message.kind) {
+    case platform::MessageKind::Destroy:
+      platform::postQuitMessage();
+      std::_Exit(0);
+    case platform::MessageKind::KeyDown:
+      if (message.key == platform::keyEscape) platform::postQuitMessage();
+      break;
+    case platform::MessageKind::Quit:
+    case platform::MessageKind::Other:
+      break;
+  }
+}
+
+void chooseDisplayMode(const CommandLine& options) {
+  if (options.modeWidth > 0) {
+    setDisplayMode(options.modeWidth, options.modeHeight);
+    return;
+  }
+  platform::DisplayMode mode;
+  if (!options.headless && platform::desktopMode(mode)) {
+    setDisplayMode(mode.width, mode.height);
+    return;
+  }
+  setDisplayMode(1920, 1080);
+}
+
+MusicOptions musicOptionsFor(const CommandLine& options) {
+  MusicOptions music;
+  music.startBeat = options.startBeat;
+  if (options.headless)
+    music.clock = MusicClockKind::FrameStepped;
+  else if (options.audioNone)
+    music.clock = MusicClockKind::SteadyTimer;
+  return music;
+}
+
+// The frame loop: one message or one frame per iteration, until the music
+// reaches the end time, Escape, or the requested number of frames.
+void frameLoop(long frameLimit) {
+  platform::Message message;
+  long framesDrawn = 0;
+  while (message.kind != platform::MessageKind::Quit) {
+    const uint32_t position = musicPosition();
+    const double beats = static_cast<float>(position) / samplesPerBeat;
+    if (!(endTime > beats)) break;
+    if (platform::peekMessage(message)) {
+      windowProcedure(message);
+      continue;
+    }
+    runFrame();
+    platform::swapBuffers();
+    musicFrameDrawn();
+    if (++framesDrawn == frameLimit) break;
+  }
+}
+
+}  // namespace
+
+void pumpWaitingMessages() {
+  platform::Message message;
+  while (platform::peekMessage(message)) windowProcedure(message);
+}
+
+int runShow(const CommandLine& options) {
+  desktop = !options.headless;
+  chooseDisplayMode(options);
+
+  platform::WindowRequest request;
+  request.backend = options.headless ? platform::Backend::Headless : platform::Backend::Desktop;
+  request.width = screenWidth;
+  request.height = screenHeight;
+  request.windowed = options.windowed;
+  std::string error;
+  if (!platform::openWindow(request, error)) return fatal(error.c_str(), "Brantivo");
+  platform::hideCursor();
+
+  createLoadingFont();
+  const GlLoadResult loaded = loadGlFunctions();
+  if (loaded.missingName) return fatal("OpenGL function pointer unavailable.", loaded.missingName);
+  if (!loaded.ok) return fatal(loaded.problem.c_str(), "Brantivo");
+
+  glClear(GL_COLOR_BUFFER_BIT);
+  platform::swapBuffers();
+
+  createGraph();
+  if (!graph) return fatal("out of memory for the node graph", "Brantivo");
+  loadProject();
+  buildAllPrograms();
+
+  configureMusic(musicOptionsFor(options));
+  startMusic();
+  std::this_thread::sleep_for(std::chrono::milliseconds(options.headless ? 0 : 300));
+  restartMusic();
+
+  frameLoop(options.frames);
+  stopMusic();
+
+  if (!options.screenshotPath.empty() && !writeScreenshot(options.screenshotPath.c_str())) {
+    std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", options.screenshotPath.c_str());
+    return 1;
+  }
+  return 0;
+}

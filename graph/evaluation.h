@@ -1,0 +1,20 @@
+// The change-tracked pull evaluation that runs the graph once per frame.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t frameCounter;  // frames driven so far; 0 during the first frame
+extern int32_t outputNode;    // node that runFrame pulls from; -1 none
+
+// Clears the per-frame flags, runs every dirty node, evaluates outputNode and
+// advances frameCounter. Allocates nothing.
+void runFrame();
+
+// Brings one node up to date in the current frame: its sources first, then its
+// own work if something it depends on changed.
+void evaluateNode(int32_t index);
+
+void resetFrameFlags();
+void runDirtyNodes();
+// Copies into each mirrored output the current value of its input.
+void copyMirroredOutputs(class Node& n);

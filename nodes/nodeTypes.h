@@ -1,0 +1,155 @@
+// The eighteen node types. Each type's work is its evaluate(); the type code
+// (the index into nodeFactories) is given beside each class.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graph/dynArray.h"
+#include "graph/node.h"
+
+struct RenderTarget;
+
+// Timeline records: a clip is active over [start, start + length) and drives
+// outputs through its tracks' keys.
+struct Key {
+  float time = 0;  // beats from the clip's start
+  int8_t flags = 0;
+  DynArray<float> values;
+};
+
+struct Track {
+  int32_t target = 0;          // first output driven
+  int32_t componentCount = 0;  // outputs driven, and values per key
+  DynArray<Key> keys;
+};
+
+struct Clip {
+  float start = 0;
+  float length = 0;
+  int32_t interpolation = 0;
+  int32_t blendMode = 0;
+  DynArray<Track> tracks;
+};
+
+class PyramidPassNode : public ProgramNode {  // 0
+ public:
+  void evaluate() override;
+  int32_t firstParameterInput() const override { return 3; }
+  int32_t widthInput() const override { return 1; }
+  int32_t heightInput() const override { return 2; }
+  RenderTarget* targets[2];
+};
+
+class ClearNode : public Node {  // 1
+ public:
+  void evaluate() override;
+};
+
+class ValueNode : public Node {  // 2
+ public:
+  void evaluate() override;
+};
+
+class DelayNode : public Node {  // 3
+ public:
+  void evaluate() override;
+  DynArray<Cell> values;
+};
+
+class TargetNode : public Node {  // 4
+ public:
+  void evaluate() override;
+  RenderTarget* target;
+};
+
+class ScreenPassNode : public ProgramNode {  // 5
+ public:
+  void evaluate() override;
+  int32_t programIndex() override { return inputs[0].value.i; }
+};
+
+class PassNode : public ProgramNode {  // 6
+ public:
+  void evaluate() override;
+  int32_t firstParameterInput() const override { return 3; }
+  int32_t widthInput() const override { return 1; }
+  int32_t heightInput() const override { return 2; }
+  RenderTarget* target;
+};
+
+class FloatToIntNode : public Node {  // 7
+ public:
+  void evaluate() override;
+};
+
+class TextNode : public Node {  // 8
+ public:
+  void evaluate() override;
+  const char* text;  // points into the embedded project
+};
+
+class AttachmentNode : public Node {  // 9
+ public:
+  void evaluate() override;
+};
+
+class SwitchNode : public Node {  // 10
+ public:
+  void evaluate() override;
+  bool inputsAreGrouped() const override { return true; }
+};
+
+class CameraFrameNode : public Node {  // 11
+ public:
+  void evaluate() override;
+};
+
+class ScopesNode : public ProgramNode {  // 12
+ public:
+  void evaluate() override;
+  int32_t firstParameterInput() const override { return 4; }
+  int32_t widthInput() const override { return 1; }
+  int32_t heightInput() const override { return 2; }
+  int32_t pointCountInput() const { return 3; }
+  RenderTarget* target;
+};
+
+class OrbitCameraNode : public Node {  // 13
+ public:
+  void evaluate() override;
+};
+
+class MusicTimeNode : public Node {  // 14
+ public:
+  void evaluate() override;
+};
+
+class FeedbackPassNode : public ProgramNode {  // 15
+ public:
+  void evaluate() override;
+  int32_t firstParameterInput() const override { return 3; }
+  int32_t widthInput() const override { return 1; }
+  int32_t heightInput() const override { return 2; }
+  RenderTarget* target;
+  uint32_t historyTextures[2];
+};
+
+class ImageNode : public Node {  // 16
+ public:
+  void evaluate() override;
+  bool loaded;
+  unsigned char* fileData;
+  std::size_t fileSize;
+  const char* fileName;  // points into the embedded project
+};
+
+class TimelineNode : public Node {  // 17
+ public:
+  void evaluate() override;
+  DynArray<Clip> clips;
+};
+
+constexpr int nodeTypeCount = 18;
+using NodeFactory = Node* (*)();
+extern const NodeFactory nodeFactories[nodeTypeCount];

@@ -1,0 +1,26 @@
+// Private to platform/: what each window-system backend implements. The
+// public functions of platform.h forward to the backend that openWindow chose.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct WindowBackend {
+  bool (*open)(const WindowRequest& request, std::string& error);
+  void* (*getProcAddress)(const char* name);
+  void (*swapBuffers)();
+  unsigned (*presentedColorBuffer)();
+  void (*drawableSize)(int& width, int& height);
+  bool (*pollEvent)(Message& message);  // one window-system event, if any
+  void (*showMessageBox)(const char* text, const char* caption);
+  void (*hideCursor)();
+  CreateContextAttribsFn createContextAttribs;
+  ChoosePixelFormatFn choosePixelFormat;
+  SwapIntervalFn swapInterval;
+};
+
+const WindowBackend& sdlBackend();
+const WindowBackend& headlessBackend();
+
+}  // namespace platform

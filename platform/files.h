@@ -1,0 +1,18 @@
+// Whole-file reads of outside files (images, music).
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+enum class FileStatus { Ok, Missing, Empty, Unreadable };
+
+// Reads the whole file into a zero-filled heap block with one extra NUL byte
+// past the end, released with releaseFile. On any status but Ok, data is null
+// and size 0.
+FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& size);
+void releaseFile(unsigned char* data);
+
+const char* describe(FileStatus status);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include <cstring>
+
+#include "platform/backend.h"
+
+namespace platform {
+namespace {
+
+const WindowBackend* active = nullptr;
+bool quitPosted = false;
+
+}  // namespace
+
+bool openWindow(const WindowRequest& request, std::string& error) {
+  const WindowBackend& backend =
+      request.backend == Backend::Headless ? headlessBackend() : sdlBackend();
+  if (!backend.open(request, error)) return false;
+  active = &backend;
+  return true;
+}
+
+void* getProcAddress(const char* name) {
+  if (!active) return nullptr;
+  if (std::strcmp(name, "wglCreateContextAttribsARB") == 0)
+    return reinterpret_cast<void*>(active->createContextAttribs);
+  if (std::strcmp(name, "wglChoosePixelFormatARB") == 0)
+    return reinterpret_cast<void*>(active->choosePixelFormat);
+  if (std::strcmp(name, "wglSwapIntervalEXT") == 0)
+    return reinterpret_cast<void*>(active->swapInterval);
+  return active->getProcAddress(name);
+}
+
+void swapBuffers() {
+  if (active) active->swapBuffers();
+}
+
+unsigned presentedColorBuffer() { return active ? active->presentedColorBuffer() : 0; }
+
+void drawableSize(int& width, int& height) {
+  width = height = 0;
+  if (active) active->drawableSize(width, height);
+}
+
+bool peekMessage(Message& message) {
+  // A posted quit waits behind nothing: the show must be able to end even
+  // while the window system keeps sending events.
+  if (quitPosted) {
+    quitPosted = false;
+    message = Message{MessageKind::Quit, 0};
+    return true;
+  }
+  return active && active->pollEvent(message);
+}
+
+void postQuitMessage() { quitPosted = true; }
+
+void showMessageBox(const char* text, const char* caption) {
+  (active ? *active : sdlBackend()).showMessageBox(text, caption);
+}
+
+void hideCursor() {
+  if (active) active->hideCursor();
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// Services the player needs from the system it runs on: a window with an
+// OpenGL context, its message queue, buffer swaps, entry-point lookup and a
+// message box. Portable code includes only this header; each backend folder
+// (sdl/, headless/) implements it. Exactly one window exists per process.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum class Backend {
+  Desktop,   // a real window on the desktop
+  Headless,  // an offscreen surface of the same size; framebuffer 0 exists
+};
+
+struct WindowRequest {
+  Backend backend = Backend::Desktop;
+  int width = 0;
+  int height = 0;
+  bool windowed = false;  // desktop only: a normal window instead of full screen
+};
+
+// One window-system message, reduced to what the show's window procedure tells apart.
+enum class MessageKind { KeyDown, Destroy, Quit, Other };
+constexpr int keyEscape = 27;
+
+struct Message {
+  MessageKind kind = MessageKind::Other;
+  int key = 0;  // KeyDown only: keyEscape, or another positive code
+};
+
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+};
+
+// Switches the display to the requested size (desktop, not windowed), opens
+// the show window and makes a double-buffered RGBA compatibility-profile
+// context of version 4.3 or newer with a 32-bit depth buffer (24 where 32 is
+// refused) current on the calling thread. On failure returns false and a
+// one-line reason.
+bool openWindow(const WindowRequest& request, std::string& error);
+
+// Current desktop mode of the primary display, for when no size was chosen.
+bool desktopMode(DisplayMode& mode);
+
+// Entry point of the current context for a GL name. The three WGL extension
+// names of the function table resolve to this layer's own counterparts below.
+void* getProcAddress(const char* name);
+
+// Presents the back buffer.
+void swapBuffers();
+
+// The colour buffer that holds the last presented frame (GL_FRONT or GL_BACK).
+unsigned presentedColorBuffer();
+
+// Drawable size of the window's framebuffer in pixels.
+void drawableSize(int& width, int& height);
+
+// Takes one waiting message off the queue; false when none is waiting.
+bool peekMessage(Message& message);
+
+// Queues a Quit message that a later peekMessage returns.
+void postQuitMessage();
+
+// A modal message box with one OK button; on the headless backend it does nothing.
+void showMessageBox(const char* text, const char* caption);
+
+void hideCursor();
+
+// Counterparts of the WGL extension entry points, with WGL's argument lists
+// (device context and context handles are opaque here). Attribute lists are
+// zero-terminated key/value pairs using WGL's attribute numbers.
+using CreateContextAttribsFn = void* (*)(void* deviceContext, void* shareContext, const int* attributes);
+using ChoosePixelFormatFn = int (*)(void* deviceContext, const int* intAttributes,
+                                    const float* floatAttributes, unsigned maxFormats,
+                                    int* formats, unsigned* formatCount);
+using SwapIntervalFn = int (*)(int interval);
+
+// WGL attribute numbers the counterparts understand.
+namespace wgl {
+constexpr int drawToWindow = 0x2001;
+constexpr int supportOpengl = 0x2010;
+constexpr int doubleBuffer = 0x2011;
+constexpr int colorBits = 0x2014;
+constexpr int alphaBits = 0x201B;
+constexpr int depthBits = 0x2022;
+constexpr int contextMajorVersion = 0x2091;
+constexpr int contextMinorVersion = 0x2092;
+constexpr int contextFlags = 0x2094;
+constexpr int contextProfileMask = 0x9126;
+constexpr int contextCoreProfileBit = 0x1;
+constexpr int contextCompatibilityProfileBit = 0x2;
+}  // namespace wgl
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The library of 48 shader programs: building them and binding a node's
+// parameters to them. Nodes name a program only by its index, 0 to 47.
+#pragma once
+
+#include <cstdint>
+
+class ProgramNode;
+
+constexpr int programCount = 48;
+
+// Compiles and links every program in index order, recording each program's
+// active uniform locations and advancing the loading screen after each. A
+// stage that fails to compile or a program that fails to link ends the
+// process with exit code 1 after reporting it.
+void buildAllPrograms();
+
+// Rebuilds the list of active uniform locations of one program.
+void refreshUniformLocations(int32_t programIndex);
+
+// The GL program name of a program index; 0 when there is none.
+uint32_t programObject(int32_t programIndex);
+
+// True when the program has an active uniform at this location.
+bool programUsesLocation(int32_t programIndex, int32_t location);
+
+// Makes the node's program current and feeds its parameter inputs to the
+// program's uniforms, texture units, image units and storage buffers; with
+// release set, unbinds what the parameters bound instead.
+void bindProgramParameters(ProgramNode& node, bool release);

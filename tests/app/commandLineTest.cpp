@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/commandLine.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, CommandLine& options, std::string& error) {
+  args.insert(args.begin(), "brantivo");
+  return parseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLineTest, AcceptsEveryOption) {
+  CommandLine o;
+  std::string error;
+  ASSERT_TRUE(parse({"--mode", "640x360", "--windowed", "--headless", "--frames", "3", "--start", "10.5",
+                     "--audio", "none", "--screenshot", "out.png"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.modeWidth, 640);
+  EXPECT_EQ(o.modeHeight, 360);
+  EXPECT_TRUE(o.windowed);
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 3);
+  EXPECT_DOUBLE_EQ(o.startBeat, 10.5);
+  EXPECT_TRUE(o.audioNone);
+  EXPECT_EQ(o.screenshotPath, "out.png");
+  CommandLine none;
+  EXPECT_TRUE(parse({}, none, error));
+  EXPECT_EQ(none.frames, -1);
+  EXPECT_EQ(none.modeWidth, 0);
+}
+
+TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--mode", "640"},    {"--mode", "0x360"},  {"--mode", "axb"},   {"--mode"},
+      {"--frames", "0"},    {"--frames", "3x"},   {"--start", "-1"},   {"--start", "nan"},
+      {"--audio", "loud"},  {"--screenshot", ""}, {"--fullscreen"},    {"extra"},
+  };
+  for (const auto& args : bad) {
+    CommandLine o;
+    std::string error;
+    EXPECT_FALSE(parse(args, o, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
