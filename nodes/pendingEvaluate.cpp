@@ -1,7 +1,6 @@
 // Node types whose work is not written yet: they take part in the evaluation
 // (inputs, mirrors, change tracking) but draw and compute nothing.
 #include "nodes/nodeTypes.h"
-#include "nodes/text.h"
 
 void PyramidPassNode::evaluate() {}
 void ClearNode::evaluate() {}
@@ -11,7 +10,6 @@ void TargetNode::evaluate() {}
 void ScreenPassNode::evaluate() {}
 void PassNode::evaluate() {}
 void FloatToIntNode::evaluate() {}
-void TextNode::evaluate() {}
 void AttachmentNode::evaluate() {}
 void SwitchNode::evaluate() {}
 void CameraFrameNode::evaluate() {}
@@ -21,4 +19,3 @@ void MusicTimeNode::evaluate() {}
 void FeedbackPassNode::evaluate() {}
 void ImageNode::evaluate() {}
 void TimelineNode::evaluate() {}
-void createTextFont() {}
