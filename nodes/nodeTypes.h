@@ -34,11 +34,15 @@ struct Clip {
 
 class PyramidPassNode : public ProgramNode {  // 0
  public:
+  ~PyramidPassNode() override;
   void evaluate() override;
   int32_t firstParameterInput() const override { return 3; }
   int32_t widthInput() const override { return 1; }
   int32_t heightInput() const override { return 2; }
   RenderTarget* targets[2];
+
+ private:
+  void drawLevels(int32_t width, int32_t height);
 };
 
 class ClearNode : public Node {  // 1
@@ -59,6 +63,7 @@ class DelayNode : public Node {  // 3
 
 class TargetNode : public Node {  // 4
  public:
+  ~TargetNode() override;
   void evaluate() override;
   RenderTarget* target;
 };
@@ -71,6 +76,7 @@ class ScreenPassNode : public ProgramNode {  // 5
 
 class PassNode : public ProgramNode {  // 6
  public:
+  ~PassNode() override;
   void evaluate() override;
   int32_t firstParameterInput() const override { return 3; }
   int32_t widthInput() const override { return 1; }
@@ -107,6 +113,7 @@ class CameraFrameNode : public Node {  // 11
 
 class ScopesNode : public ProgramNode {  // 12
  public:
+  ~ScopesNode() override;
   void evaluate() override;
   int32_t firstParameterInput() const override { return 4; }
   int32_t widthInput() const override { return 1; }
@@ -127,28 +134,45 @@ class MusicTimeNode : public Node {  // 14
 
 class FeedbackPassNode : public ProgramNode {  // 15
  public:
+  ~FeedbackPassNode() override;
   void evaluate() override;
   int32_t firstParameterInput() const override { return 3; }
   int32_t widthInput() const override { return 1; }
   int32_t heightInput() const override { return 2; }
   RenderTarget* target;
-  uint32_t historyTextures[2];
+  uint32_t historyTextures[2];  // the current history, then the previous one
+
+ private:
+  void createTargetAndHistory(int32_t width, int32_t height);
+  void deleteTargetAndHistory();
 };
 
 class ImageNode : public Node {  // 16
  public:
+  ~ImageNode() override;
   void evaluate() override;
   bool loaded;
-  unsigned char* fileData;
+  unsigned char* fileData;  // the file as read; released once it is a texture
   std::size_t fileSize;
   const char* fileName;  // points into the embedded project
+  bool problemReported;  // a file's trouble is reported once, however often it is retried
+
+ private:
+  void reportOnce(const char* problem);
 };
 
 class TimelineNode : public Node {  // 17
  public:
   void evaluate() override;
   DynArray<Clip> clips;
+
+ private:
+  void applyTrack(const Clip& clip, const Track& track, float u);
 };
+
+// The values of a track at local time u (beats from its clip's start) under an
+// interpolation mode, for its first count components, into values.
+void evaluateTrack(const Track& track, int32_t mode, float u, float* values, int32_t count);
 
 constexpr int nodeTypeCount = 18;
 using NodeFactory = Node* (*)();

@@ -1,0 +1,61 @@
+// Image files turned into mipmapped textures. The files come from outside the
+// program: whatever is wrong with one leaves the output at 0, is reported
+// once, and the node tries again at its next run.
+#include <stb/stb_image.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "app/glFunctions.h"
+#include "nodes/nodeTypes.h"
+#include "platform/files.h"
+
+ImageNode::~ImageNode() {
+  platform::releaseFile(fileData);
+  if (loaded) glDeleteTextures(1, &outputs[0].value.u);
+}
+
+void ImageNode::reportOnce(const char* problem) {
+  if (problemReported) return;
+  problemReported = true;
+  std::fprintf(stderr, "brantivo: image '%s': %s; trying again at later frames\n", fileName ? fileName : "",
+               problem);
+}
+
+void ImageNode::evaluate() {
+  if (loaded) return;
+  if (!fileData) {
+    const platform::FileStatus status = platform::readWholeFile(fileName, fileData, fileSize);
+    if (status != platform::FileStatus::Ok) return reportOnce(platform::describe(status));
+  }
+  if (fileSize > INT_MAX) return reportOnce("too large to decode");
+
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(fileData, static_cast<int>(fileSize), &width, &height, &channels, 4);
+  if (!pixels) return reportOnce(stbi_failure_reason());
+  static GLint maxSize = 0;  // fixed for the context
+  if (maxSize == 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (width > maxSize || height > maxSize) {
+    stbi_image_free(pixels);
+    return reportOnce("larger than the biggest texture OpenGL makes");
+  }
+
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  // Top row first, unflipped: the image's top is at t = 0.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  stbi_image_free(pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  outputs[0].value.u = texture;
+  loaded = true;
+  // Nothing reads the file again once it is a texture.
+  platform::releaseFile(fileData);
+  fileData = nullptr;
+  fileSize = 0;
+}

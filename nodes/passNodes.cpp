@@ -1,0 +1,237 @@
+// The nodes that run one program over a whole viewport: into a target of
+// their own (pass), into a framebuffer they receive (screen pass), down a mip
+// pyramid (pyramid pass), or with a history that swaps every run (feedback).
+#include <utility>
+
+#include "app/displayMode.h"
+#include "app/glFunctions.h"
+#include "graph/evaluation.h"
+#include "nodes/nodeTypes.h"
+#include "nodes/programPasses.h"
+#include "nodes/renderTarget.h"
+#include "programs/programs.h"
+
+namespace {
+
+constexpr int32_t frameIndexLocation = 100;
+constexpr int32_t pixelSizeLocation = 1000;
+constexpr int32_t pyramidLevelLocation = 750;
+constexpr int32_t pyramidPassLocation = 751;
+constexpr int32_t pyramidLevels = 8;
+
+void setPixelSize(int32_t width, int32_t height) {
+  glUniform2f(pixelSizeLocation, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+}
+
+}  // namespace
+
+bool hasProgram(int32_t program) { return program >= 0 && programObject(program) != 0; }
+
+void setFrameUniforms(int32_t program, int32_t width, int32_t height) {
+  if (programUsesLocation(program, frameIndexLocation)) glUniform1i(frameIndexLocation, frameCounter);
+  if (programUsesLocation(program, pixelSizeLocation)) setPixelSize(width, height);
+}
+
+void handOutTextures(Node& node, const RenderTarget* target) {
+  int32_t next = 0;
+  for (int32_t j = 0; j < node.outputCount; ++j) {
+    if (node.outputs[j].type != slotTexture) continue;
+    node.outputs[j].value.i = target ? static_cast<int32_t>(target->colorTexture(next++)) : -1;
+  }
+}
+
+PassNode::~PassNode() { deleteRenderTarget(target); }
+
+void PassNode::evaluate() {
+  const int32_t program = programIndex();
+  const int32_t width = inputValue(widthInput()).i;
+  const int32_t height = inputValue(heightInput()).i;
+  if (target && (target->attachmentCount != outputCount || target->width != width || target->height != height))
+    deleteRenderTarget(target);
+  if (!target) {
+    target = newRenderTarget(width, height, outputCount, false, GL_RGBA32F, "pass node");
+    if (!target) return handOutTextures(*this, nullptr);
+    // A fresh target shows green until a program has drawn into it.
+    target->begin();
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    target->end();
+  }
+
+  const bool drawing = hasProgram(program);
+  target->begin();
+  if (drawing) {
+    bindProgramParameters(*this, false);
+    setFrameUniforms(program, target->width, target->height);
+    drawFullScreen();
+    glUseProgram(0);
+  } else {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  target->end();
+  handOutTextures(*this, target);
+  if (drawing) {
+    bindProgramParameters(*this, true);
+    glUseProgram(0);
+  }
+}
+
+void ScreenPassNode::evaluate() {
+  const int32_t program = programIndex();
+  const int32_t framebuffer = inputValue(-3).i;
+  if (framebuffer == -1 || !framebufferConnected()) return;
+  int32_t width = inputValue(-2).i;
+  int32_t height = inputValue(-1).i;
+
+  GLint savedFramebuffer = 0;
+  GLint savedViewport[4];
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  glGetIntegerv(GL_VIEWPORT, savedViewport);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  if (framebuffer == 0) {
+    // The window: a band of the picture's aspect ratio, centred vertically.
+    width = screenWidth;
+    height = letterboxHeight;
+    glViewport(0, (screenHeight - letterboxHeight) / 2, width, height);
+  }
+
+  if (hasProgram(program)) {
+    bindProgramParameters(*this, false);
+    setFrameUniforms(program, width, height);
+    glEnable(GL_DEPTH_TEST);
+    drawFullScreen();
+    glDisable(GL_DEPTH_TEST);
+    bindProgramParameters(*this, true);
+    glUseProgram(0);
+  }
+
+  glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+  glBindFramebuffer(GL_FRAMEBUFFER, savedFramebuffer);
+}
+
+PyramidPassNode::~PyramidPassNode() {
+  deleteRenderTarget(targets[0]);
+  deleteRenderTarget(targets[1]);
+}
+
+// Level i: pass 0 reads the source (level 0) or the first target and writes
+// level i of the second; pass 1 reads the second and writes level i of the
+// first. So the first target ends up holding every level.
+void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
+  RenderTarget* source = targets[0];
+  RenderTarget* destination = targets[1];
+  uint32_t levelWidth = static_cast<uint32_t>(width);
+  uint32_t levelHeight = static_cast<uint32_t>(height);
+  for (int32_t level = 0; level < pyramidLevels; ++level) {
+    glUniform1i(pyramidLevelLocation, level);
+    setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      glUniform1i(pyramidPassLocation, pass);
+      if (level != 0 || pass != 0) std::swap(source, destination);
+      destination->begin();
+      destination->setLevel(level);
+      if (level == 0 && pass == 0) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, inputValue(3).u);
+      } else {
+        source->bindFirstTexture();
+      }
+      drawFullScreen();
+      destination->end();
+      // The level just written may be sampled at every level again.
+      destination->bindFirstTexture();
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 8);
+    }
+    if (levelWidth * levelHeight == 1) break;
+    levelWidth = levelWidth >> 1 ? levelWidth >> 1 : 1;
+    levelHeight = levelHeight >> 1 ? levelHeight >> 1 : 1;
+  }
+}
+
+void PyramidPassNode::evaluate() {
+  const int32_t program = programIndex();
+  const int32_t width = inputValue(widthInput()).i;
+  const int32_t height = inputValue(heightInput()).i;
+  if (targets[0] && (targets[0]->width != width || targets[0]->height != height)) {
+    deleteRenderTarget(targets[0]);
+    deleteRenderTarget(targets[1]);
+  }
+  for (RenderTarget*& target : targets) {
+    if (target) continue;
+    target = newRenderTarget(width, height, 1, false, GL_RGBA32F, "pyramid pass node");
+    if (!target) {
+      outputs[0].value.i = -1;
+      return;
+    }
+    glBindTexture(GL_TEXTURE_2D, target->colorTexture(0));
+    glGenerateMipmap(GL_TEXTURE_2D);
+  }
+  if (!hasProgram(program)) return;
+
+  bindProgramParameters(*this, false);
+  glActiveTexture(GL_TEXTURE0);
+  drawLevels(width, height);
+  bindProgramParameters(*this, true);
+  glUseProgram(0);
+  outputs[0].value.u = targets[0]->colorTexture(0);
+}
+
+FeedbackPassNode::~FeedbackPassNode() { deleteTargetAndHistory(); }
+
+void FeedbackPassNode::deleteTargetAndHistory() {
+  if (!target) return;
+  deleteRenderTarget(target);
+  glDeleteTextures(2, historyTextures);
+  historyTextures[0] = historyTextures[1] = 0;
+}
+
+void FeedbackPassNode::createTargetAndHistory(int32_t width, int32_t height) {
+  target = newRenderTarget(width, height, 2, false, GL_RGBA16F, "feedback pass node");
+  if (!target) return;
+  glGenTextures(2, historyTextures);
+  for (uint32_t texture : historyTextures) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// historyTextures[0] is the current history, [1] the previous one.
+void FeedbackPassNode::evaluate() {
+  const int32_t program = programIndex();
+  const int32_t width = inputValue(widthInput()).i;
+  const int32_t height = inputValue(heightInput()).i;
+  if (target && (target->attachmentCount != outputCount || target->width != width || target->height != height))
+    deleteTargetAndHistory();
+  if (!target) createTargetAndHistory(width, height);
+  if (!target) {
+    outputs[0].value.i = outputs[1].value.i = -1;
+    return;
+  }
+  if (!hasProgram(program)) return;
+
+  bindProgramParameters(*this, false);
+  std::swap(historyTextures[0], historyTextures[1]);
+  target->begin();
+  // The program's second output goes into the current history.
+  target->attachSecondColor(historyTextures[0]);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  setFrameUniforms(program, target->width, target->height);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, historyTextures[1]);
+  drawFullScreen();
+  bindProgramParameters(*this, true);
+  glUseProgram(0);
+  target->end();
+  outputs[0].value.u = target->colorTexture(0);
+  outputs[1].value.u = historyTextures[0];
+}

@@ -1,0 +1,146 @@
+#include "nodes/renderTarget.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/glFunctions.h"
+
+void FramebufferObject::create() {
+  bound = false;
+  glGenFramebuffers(1, &name);
+}
+
+void FramebufferObject::bind() {
+  if (bound) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, name);
+  bound = true;
+}
+
+void FramebufferObject::unbind() {
+  if (!bound) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  bound = false;
+}
+
+namespace {
+
+void setSamplingParameters() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_MIRRORED_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+}
+
+}  // namespace
+
+void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum internalFormat) {
+  assert(n >= 1 && n <= maxColorAttachments);
+  framebuffer.create();
+  currentLevel = 0;
+  width = w;
+  height = h;
+  attachmentCount = n;
+
+  GLenum drawBuffers[maxColorAttachments];
+  glGenTextures(n, colorTextures);
+  for (int32_t i = 0; i < n; ++i) {
+    glBindTexture(GL_TEXTURE_2D, colorTextures[i]);
+    setSamplingParameters();
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+  }
+  depthTexture = 0;
+  if (depth) {
+    glGenTextures(1, &depthTexture);
+    glBindTexture(GL_TEXTURE_2D, depthTexture);
+    setSamplingParameters();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  }
+
+  framebuffer.bind();
+  for (int32_t i = 0; i < n; ++i) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, colorTextures[i], 0);
+    drawBuffers[i] = GL_COLOR_ATTACHMENT0 + i;
+  }
+  if (depth) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
+  glDrawBuffers(n, drawBuffers);
+  framebuffer.unbind();
+}
+
+void RenderTarget::destroy() {
+  if (depthTexture) glDeleteTextures(1, &depthTexture);
+  glDeleteTextures(attachmentCount, colorTextures);
+  framebuffer.unbind();
+  glDeleteFramebuffers(1, &framebuffer.name);
+}
+
+void RenderTarget::begin() {
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  glGetIntegerv(GL_VIEWPORT, savedViewport);
+  glViewport(0, 0, width >> currentLevel, height >> currentLevel);
+  framebuffer.bind();
+}
+
+void RenderTarget::end() {
+  framebuffer.unbind();
+  glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+  glBindFramebuffer(GL_FRAMEBUFFER, savedFramebuffer);
+}
+
+void RenderTarget::setLevel(int32_t k) {
+  for (int32_t i = 0; i < attachmentCount; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, colorTextures[i]);
+    if (k == 0) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 7);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+      // Sampling sees only the level above the one being written.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, k - 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, k - 1);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, colorTextures[i], k);
+  }
+  currentLevel = k;
+  glViewport(0, 0, width >> k, height >> k);
+}
+
+void RenderTarget::bindTexture(GLenum unit, int32_t index) {
+  glActiveTexture(unit);
+  glBindTexture(GL_TEXTURE_2D, colorTextures[index]);
+}
+
+void RenderTarget::bindFirstTexture() { bindTexture(GL_TEXTURE0, 0); }
+
+void RenderTarget::attachSecondColor(uint32_t texture) {
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, texture, 0);
+}
+
+void* RenderTarget::operator new(std::size_t size) noexcept { return std::calloc(1, size); }
+
+void RenderTarget::operator delete(void* block) noexcept { std::free(block); }
+
+RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth,
+                              GLenum internalFormat, const char* owner) {
+  RenderTarget* target = new RenderTarget();
+  if (!target) {
+    static bool reported = false;
+    if (!reported) std::fprintf(stderr, "brantivo: out of memory for a render target of a %s\n", owner);
+    reported = true;
+    return nullptr;
+  }
+  target->create(width, height, attachmentCount, depth, internalFormat);
+  return target;
+}
+
+void deleteRenderTarget(RenderTarget*& target) {
+  if (!target) return;
+  target->destroy();
+  delete target;
+  target = nullptr;
+}
+
+void drawFullScreen() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 3); }

@@ -1,0 +1,62 @@
+// Off-screen render targets: one framebuffer with 1 to 16 floating-point
+// color textures of one size, an optional depth texture, and the mip level
+// being rendered into. begin/end bind the target and put the previous
+// framebuffer binding and viewport back, so a drawing node leaves that state
+// as it found it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+constexpr int32_t maxColorAttachments = 16;
+
+// A framebuffer name with a bound flag of its own: bind and unbind only
+// touch GL when the flag says they must.
+struct FramebufferObject {
+  bool bound = false;
+  uint32_t name = 0;
+
+  void create();  // glGenFramebuffers into name, not bound
+  void bind();
+  void unbind();  // binds framebuffer 0
+};
+
+struct RenderTarget {
+  int32_t savedFramebuffer = 0;
+  FramebufferObject framebuffer;
+  uint32_t depthTexture = 0;  // 0 when the target has none
+  uint32_t colorTextures[maxColorAttachments] = {};
+  int32_t savedViewport[4] = {};
+  int32_t currentLevel = 0;
+  int32_t width = 0, height = 0;  // of level 0
+  int32_t attachmentCount = 0;
+
+  // Builds the framebuffer and its textures (level 0 only). Leaves
+  // framebuffer 0 bound and the last created texture bound on the active unit.
+  void create(int32_t width, int32_t height, int32_t attachmentCount, bool depth, GLenum internalFormat);
+  void destroy();
+  void begin();
+  void end();
+  // Renders into mip level k from now on; only between begin and end.
+  void setLevel(int32_t level);
+  void bindTexture(GLenum unit, int32_t index);
+  void bindFirstTexture();
+  // Replaces color attachment 1 of the bound framebuffer, leaving colorTextures alone.
+  void attachSecondColor(uint32_t texture);
+  uint32_t colorTexture(int32_t i) const { return colorTextures[i]; }
+
+  // Targets come zero-filled from the heap; null when the heap is exhausted.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
+};
+
+// A new target, or null after reporting (once per process) that the heap is
+// exhausted; owner names the node type in the report.
+RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth,
+                              GLenum internalFormat, const char* owner);
+// Destroys and frees the target, and forgets it; null does nothing.
+void deleteRenderTarget(RenderTarget*& target);
+
+// One triangle that the full-screen vertex stage spreads over the viewport.
+void drawFullScreen();
