@@ -2,33 +2,52 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // 44,100 samples per second at 127 beats per minute.
 constexpr double samplesPerBeat = 20834.645669291338;
 constexpr int musicSampleRate = 44100;
 
 enum class MusicClockKind {
-  Device,       // the sound device's played-samples position
-  SteadyTimer,  // no device: real time since the restart
-  FrameStepped, // no device: advances by one frame's samples per drawn frame
+  Device,         // "music.ogg" plays on the sound device; its position is the clock
+  OfflineDevice,  // "music.ogg" plays on the offline device, one frame's samples per drawn frame
+  SteadyTimer,    // no music: real time since the restart
+  FrameStepped,   // no music: one frame's samples per drawn frame
 };
 
 struct MusicOptions {
   MusicClockKind clock = MusicClockKind::Device;
-  double startBeat = 0;     // the clock starts at this beat
-  int framesPerSecond = 60; // FrameStepped only
+  double startBeat = 0;     // playback and the clock start at this beat
+  int framesPerSecond = 60; // OfflineDevice and FrameStepped
+  std::string wavPath;      // OfflineDevice: where to keep what it played, if anywhere
 };
 
 // Chooses the clock before startMusic.
 void configureMusic(const MusicOptions& options);
 
-// Starts the music (or the clock that stands in for it); false when no music plays.
+// Decodes "music.ogg" from the current directory and starts the playback
+// thread, which opens the device, queues the first buffers and pauses. False
+// (with one line on stderr naming the cause) when no music will play; the
+// position then stays at the start beat. The clocks without music need no file.
 bool startMusic();
-// Resumes the paused device: the moment the show begins.
+// Waits (a few seconds at most) until the playback thread has primed and
+// paused the device, then resumes it: the moment the show begins.
 void restartMusic();
-// Samples played so far.
+// Samples played so far, counted from the start of the track.
 uint32_t musicPosition();
 // Tells the clock that a frame was drawn and presented.
 void musicFrameDrawn();
-// Stops playback and waits for the playback thread.
-void stopMusic();
+// Asks the playback thread to close the device and waits for it (10 s at
+// most); false when it did not end in time.
+bool stopMusic();
+
+// Beats at a position, as every reader of the clock computes them: the
+// position as a 32-bit float, divided in double precision.
+inline double musicBeats(uint32_t position) {
+  return static_cast<float>(position) / samplesPerBeat;
+}
+
+// True once the show must end: the beats are no longer below the end time.
+inline bool musicHasReachedEnd(float endTime, uint32_t position) {
+  return !(endTime > musicBeats(position));
+}
