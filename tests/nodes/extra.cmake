@@ -1,0 +1,2 @@
+find_library(NODES_TEST_STB stb REQUIRED)
+target_link_libraries(nodes_tests PRIVATE ${NODES_TEST_STB})
