@@ -14,6 +14,11 @@ constexpr int programCount = 48;
 // process with exit code 1 after reporting it.
 void buildAllPrograms();
 
+// Compiles the stages from stage-table entry `cursor` on, attaches them in
+// order, links them as the given program and makes it current; the cursor
+// ends past the program's stages. Failure ends the process as above.
+void buildProgram(int32_t programIndex, uint32_t& cursor);
+
 // Rebuilds the list of active uniform locations of one program.
 void refreshUniformLocations(int32_t programIndex);
 

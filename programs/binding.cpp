@@ -1,0 +1,70 @@
+#include "graph/node.h"
+#include "programs/programTable.h"
+
+namespace {
+
+void sendVector(const UniformSlot& slot, const float* vector) {
+  switch (slot.components) {
+    case 1: glUniform1fv(slot.location, 1, vector); break;
+    case 2: glUniform2fv(slot.location, 1, vector); break;
+    case 3: glUniform3fv(slot.location, 1, vector); break;
+    default: glUniform4fv(slot.location, 1, vector); break;
+  }
+}
+
+// Binds a texture, image or storage-buffer input's object (0 to release) on
+// the unit that the program expects for it.
+void bindUnit(int32_t kind, int32_t unit, GLuint object) {
+  switch (kind) {
+    case slotTexture:
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, object);
+      break;
+    case slotImage:
+      glBindImageTexture(static_cast<GLuint>(unit), object, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA16F);
+      break;
+    default:
+      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(unit), object);
+      break;
+  }
+}
+
+}  // namespace
+
+void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release) {
+  glUseProgram(program);
+  // Consecutive float inputs fill one slot's vector; inputs of other kinds
+  // may stand between them without breaking it.
+  float vector[4] = {0, 0, 0, 0};
+  int32_t filled = 0, slot = 0, unit = 0;
+  for (int32_t i = node.firstParameterInput(); i < node.inputCount; ++i) {
+    switch (node.inputs[i].type) {
+      case slotFloat:
+        if (release || slot >= rows.slotCount) break;
+        vector[filled++] = node.inputValue(i).f;
+        if (filled == rows.slots[slot].components) {
+          sendVector(rows.slots[slot], vector);
+          ++slot;
+          filled = 0;
+        }
+        break;
+      case slotTexture:
+      case slotImage:
+      case slotBuffer:
+        if (unit >= rows.unitCount) break;
+        bindUnit(node.inputs[i].type, rows.units[unit], release ? 0 : node.inputValue(i).u);
+        ++unit;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void bindProgramParameters(ProgramNode& node, bool release) {
+  const int32_t program = node.programIndex();
+  const GLuint object = programObject(program);
+  if (!object) return;
+  bindParameterRows(node, object, parameterRows(program), release);
+}

@@ -1,0 +1,167 @@
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "app/loadingScreen.h"
+#include "platform/platform.h"
+#include "programs/programTable.h"
+#include "shaders/shaderSources.h"
+
+namespace {
+
+GLuint programObjects[programCount];
+
+// Compilers can write very long logs for the largest programs; one zero-filled
+// buffer of this size per stage and per link is enough for any of them.
+constexpr int infoLogSize = 1 << 20;
+
+const char* stageKindName(uint32_t type) {
+  switch (type) {
+    case GL_VERTEX_SHADER: return "vertex";
+    case GL_TESS_CONTROL_SHADER: return "tessellation control";
+    case GL_TESS_EVALUATION_SHADER: return "tessellation evaluation";
+    case GL_GEOMETRY_SHADER: return "geometry";
+    case GL_FRAGMENT_SHADER: return "fragment";
+    case GL_COMPUTE_SHADER: return "compute";
+    default: return "unknown";
+  }
+}
+
+// A program that does not build leaves the show without a picture, so start-up
+// ends here; the log is the only diagnostic there is.
+[[noreturn]] void failBuild(const char* what, const char* log) {
+  std::fprintf(stderr, "brantivo: %s:\n%s\n", what, log);
+  std::fflush(stderr);
+  // Does nothing on the headless backend, where stderr is all anyone sees.
+  platform::showMessageBox(what, "Brantivo");
+  std::exit(1);
+}
+
+GLuint compileStage(int32_t program, const ShaderStage& stage) {
+  const char* source = shaderSource(stage.file);
+  const GLuint shader = glCreateShader(stage.type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  char* log = static_cast<char*>(std::calloc(infoLogSize, 1));
+  GLint status = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+  if (log) glGetShaderInfoLog(shader, infoLogSize, nullptr, log);
+  if (status != GL_TRUE) {
+    char what[256];
+    std::snprintf(what, sizeof what, "program %d: the %s stage %s does not compile", program,
+                  stageKindName(stage.type), stage.file);
+    failBuild(what, log ? log : "");
+  }
+  std::free(log);
+  return shader;
+}
+
+void linkProgram(int32_t program, GLuint object) {
+  glLinkProgram(object);
+  char* log = static_cast<char*>(std::calloc(infoLogSize, 1));
+  GLint status = GL_FALSE;
+  glGetProgramiv(object, GL_LINK_STATUS, &status);
+  if (log) glGetProgramInfoLog(object, infoLogSize, nullptr, log);
+  if (status != GL_TRUE) {
+    char what[128];
+    std::snprintf(what, sizeof what, "program %d does not link", program);
+    failBuild(what, log ? log : "");
+  }
+  std::free(log);
+}
+
+// The graph's list for a program, creating the lists up to it first; null
+// only when the heap is exhausted.
+UniformLocationList* locationList(int32_t program) {
+  DynArray<UniformLocationList*>& lists = graph->uniformLocations;
+  while (lists.size() <= program) lists.push(nullptr);
+  if (!lists[program]) {
+    void* block = std::calloc(1, sizeof(UniformLocationList));
+    if (block) lists[program] = new (block) UniformLocationList();
+  }
+  return lists[program];
+}
+
+// Transitional, while the shader library is still being written: programs
+// whose stage files are not all there yet are left without a program object
+// so that the player still starts. Remove once every stage file exists.
+bool stageFilesPresent(int32_t program) {
+  const uint32_t first = firstStage(program);
+  for (uint32_t s = first; s < first + static_cast<uint32_t>(stageCounts[program]); ++s)
+    if (!shaderSource(stageTable[s].file)) return false;
+  return true;
+}
+
+void reportMissingStageFiles() {
+  int missing = 0;
+  for (const ShaderStage& stage : stageTable)
+    if (!shaderSource(stage.file)) ++missing;
+  if (missing > 0)
+    std::fprintf(stderr, "brantivo: %d of %d stage files are missing; their programs are not built\n",
+                 missing, stageTableSize);
+}
+
+}  // namespace
+
+void buildProgram(int32_t program, uint32_t& cursor) {
+  const GLuint object = glCreateProgram();
+  programObjects[program] = object;
+  const uint32_t end = cursor + static_cast<uint32_t>(stageCounts[program]);
+  while (cursor < end) {
+    glAttachShader(object, compileStage(program, stageTable[cursor]));
+    ++cursor;
+  }
+  linkProgram(program, object);
+  glUseProgram(object);
+}
+
+void buildAllPrograms() {
+  reportMissingStageFiles();
+  uint32_t cursor = 0;
+  for (int32_t p = 0; p < programCount; ++p) {
+    if (stageFilesPresent(p))
+      buildProgram(p, cursor);
+    else
+      cursor += static_cast<uint32_t>(stageCounts[p]);
+    refreshUniformLocations(p);
+    showLoadingProgress(static_cast<uint32_t>(p), programCount);
+  }
+  for (uint32_t k = 0; k < 72; k += 3) showLoadingProgress(60 + k, 60);
+}
+
+void recordActiveUniforms(GLuint program, UniformLocationList& list) {
+  // Clearing gives the storage back, as a freshly created list would have.
+  list.~UniformLocationList();
+  new (&list) UniformLocationList();
+  if (!program) return;
+  GLint count = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  char name[256];
+  for (GLint i = 0; i < count; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    name[0] = '\0';
+    glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+    const GLint location = glGetUniformLocation(program, name);
+    if (location > 0) list.push(location);
+  }
+}
+
+void refreshUniformLocations(int32_t programIndex) {
+  UniformLocationList* list = locationList(programIndex);
+  if (list) recordActiveUniforms(programObject(programIndex), *list);
+}
+
+uint32_t programObject(int32_t programIndex) {
+  if (programIndex < 0 || programIndex >= programCount) return 0;
+  return programObjects[programIndex];
+}
+
+bool programUsesLocation(int32_t programIndex, int32_t location) {
+  if (!graph || programIndex < 0 || programIndex >= graph->uniformLocations.size()) return false;
+  const UniformLocationList* list = graph->uniformLocations[programIndex];
+  if (!list) return false;
+  for (int32_t i = 0; i < list->size(); ++i)
+    if ((*list)[i] == location) return true;
+  return false;
+}

@@ -1,0 +1,348 @@
+// The constant tables of the program library: which stages make up each
+// program, and how a node's parameter inputs map onto each program's
+// uniforms and units. Shared by the build, the binding and their tests.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+
+#include "app/glFunctions.h"
+#include "graph/graph.h"
+#include "programs/programs.h"
+
+class ProgramNode;
+
+// One stage of the stage table. Its source text is the embedded, already
+// joined text of `file` in the shader folder.
+struct ShaderStage {
+  uint32_t type;     // GL shader type
+  const char* file;  // stage file name, e.g. "44_MainScene.frag.glsl"
+};
+
+constexpr int stageTableSize = 97;
+constexpr const char* fullscreenStageFile = "fullscreen.vert.glsl";
+
+// The stages of one program are contiguous and in attachment order; program
+// p's stages follow those of programs 0 to p - 1.
+inline constexpr ShaderStage stageTable[] = {
+    {GL_VERTEX_SHADER, "00_Scopes.vert.glsl"},
+    {GL_GEOMETRY_SHADER, "00_Scopes.geom.glsl"},
+    {GL_FRAGMENT_SHADER, "00_Scopes.frag.glsl"},
+    {GL_COMPUTE_SHADER, "01_TerrainIndirectLight.comp.glsl"},
+    {GL_COMPUTE_SHADER, "02_VoxelQuadExtraction.comp.glsl"},
+    {GL_COMPUTE_SHADER, "03_TerrainWater.comp.glsl"},
+    {GL_COMPUTE_SHADER, "04_TerrainOutflow.comp.glsl"},
+    {GL_VERTEX_SHADER, "05_TerrainTessellation.vert.glsl"},
+    {GL_TESS_CONTROL_SHADER, "05_TerrainTessellation.tesc.glsl"},
+    {GL_TESS_EVALUATION_SHADER, "05_TerrainTessellation.tese.glsl"},
+    {GL_FRAGMENT_SHADER, "05_TerrainTessellation.frag.glsl"},
+    {GL_VERTEX_SHADER, "06_MeshGbuffer.vert.glsl"},
+    {GL_GEOMETRY_SHADER, "06_MeshGbuffer.geom.glsl"},
+    {GL_FRAGMENT_SHADER, "06_MeshGbuffer.frag.glsl"},
+    {GL_VERTEX_SHADER, "07_MeshGbufferExtrude.vert.glsl"},
+    {GL_GEOMETRY_SHADER, "07_MeshGbufferExtrude.geom.glsl"},
+    // The extruded meshes write the same G-buffer as the plain ones.
+    {GL_FRAGMENT_SHADER, "06_MeshGbuffer.frag.glsl"},
+    // Programs 8 to 47: the shared full-screen triangle and a fragment stage each.
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "08_AddInputs.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "09_BlendModes.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "10_SsaoUpsample.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "11_BlurVertical.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "12_BlurHorizontal.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "13_BokehFirstPass.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "14_BokehSecondPass.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "15_CopyTwo.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "16_VectorSmear.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "17_PostMixer.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "18_FlipVertical.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "19_ValueNoise.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "20_BloomPyramid.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "21_BloomCombine.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "22_LumaMask.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "23_LumaGradient.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "24_MirrorHorizontal.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "25_AlphaMix.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "26_MotionBlur.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "27_MultiplyInputs.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "28_SsaoApply.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "29_AlphaOver.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "30_RotateImage.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "31_Scanlines.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "32_Sharpen.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "33_WaveDistort.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "34_HorizonAo.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "35_TemporalAa.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "36_ColorGrade.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "37_SkyFill.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "38_Checkerboard.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "39_CubeTunnel.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "40_ScalePattern.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "41_FourCornerGradient.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "42_HalfPlane.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "43_NoiseImage.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "44_MainScene.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "45_SolidColor.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "46_StylizedScene.frag.glsl"},
+    {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "47_Arrows.frag.glsl"},
+};
+static_assert(sizeof(stageTable) / sizeof(stageTable[0]) == stageTableSize);
+
+// Number of stages of each program.
+inline constexpr int32_t stageCounts[programCount] = {
+    3, 1, 1, 1, 1, 4, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+};
+
+// Index of a program's first entry in the stage table.
+constexpr uint32_t firstStage(int32_t program) {
+  uint32_t first = 0;
+  for (int32_t p = 0; p < program; ++p) first += static_cast<uint32_t>(stageCounts[p]);
+  return first;
+}
+static_assert(firstStage(programCount) == stageTableSize);
+
+// One float parameter uniform: its explicit location and its number of floats.
+struct UniformSlot {
+  int32_t location;
+  int32_t components;  // 1 to 4: float, vec2, vec3, vec4
+};
+
+constexpr int parameterSlotCount = 356;
+constexpr int parameterUnitCount = 83;
+
+// The float parameters of every program, program by program, in the order of
+// a node's parameter inputs (not always the order of the declarations).
+inline constexpr UniformSlot parameterSlots[] = {
+    // 0
+    {102, 1},
+    // 1
+    {200, 1}, {201, 1},
+    // 2: none
+    // 3
+    {101, 1}, {203, 1}, {204, 3}, {205, 1}, {207, 1}, {208, 1}, {620, 3}, {621, 1}, {622, 1},
+    // 4
+    {101, 1},
+    // 5
+    {1, 3}, {2, 3}, {3, 3}, {4, 1}, {5, 1},
+    // 6
+    {1, 3}, {2, 3}, {3, 3}, {10, 1}, {20, 1}, {101, 3}, {106, 1}, {107, 1}, {112, 3},
+    // 7
+    {1, 3}, {2, 3}, {3, 3}, {10, 1}, {199, 1}, {20, 1}, {101, 3}, {106, 1}, {107, 1}, {112, 3},
+    // 8
+    {101, 1},
+    // 9
+    {101, 1}, {100, 1},
+    // 10
+    {13, 1},
+    // 11: none
+    // 12
+    {200, 1}, {201, 1},
+    // 13
+    {9, 1}, {10, 1}, {11, 1}, {12, 1},
+    // 14
+    {9, 1}, {10, 1}, {11, 1}, {12, 1},
+    // 15: none
+    // 16
+    {101, 1},
+    // 17
+    {1, 3}, {2, 3}, {3, 3}, {4, 1}, {820, 1}, {816, 1}, {814, 1}, {811, 1}, {819, 1}, {821, 1},
+    {660, 1}, {661, 1}, {662, 1}, {663, 3}, {664, 1}, {667, 1},
+    // 18: none
+    // 19
+    {104, 1}, {105, 1}, {102, 1}, {103, 1}, {101, 1},
+    // 20: none
+    // 21
+    {202, 1}, {203, 1}, {204, 1}, {205, 1},
+    // 22: none
+    // 23
+    {103, 1},
+    // 24: none
+    // 25
+    {200, 1},
+    // 26
+    {1, 3}, {2, 3}, {3, 3}, {4, 1}, {991, 1}, {20, 1}, {11, 3}, {12, 3}, {13, 3},
+    // 27: none
+    // 28
+    {200, 1}, {201, 1},
+    // 29: none
+    // 30
+    {200, 1},
+    // 31
+    {101, 1}, {102, 1},
+    // 32
+    {102, 1},
+    // 33
+    {103, 1}, {101, 1}, {102, 1},
+    // 34
+    {1, 3}, {2, 3}, {3, 3}, {4, 1}, {15, 1}, {18, 1}, {19, 1}, {11, 1}, {12, 1}, {13, 1}, {17, 1},
+    {14, 1},
+    // 35
+    {1, 3}, {2, 3}, {3, 3}, {10, 1}, {11, 3}, {12, 3}, {13, 3}, {15, 1},
+    // 36
+    {900, 3}, {901, 3}, {902, 3}, {903, 1}, {904, 1}, {905, 1}, {992, 1}, {993, 1}, {994, 1},
+    {929, 3}, {930, 3}, {931, 1}, {932, 1}, {809, 1}, {807, 1}, {808, 1},
+    // 37
+    {1, 3}, {2, 3}, {3, 3}, {4, 1}, {11, 1}, {570, 1}, {571, 1}, {572, 1}, {573, 1}, {574, 3},
+    {575, 3}, {576, 3}, {650, 3}, {651, 3}, {652, 3}, {653, 3}, {654, 3}, {655, 3}, {656, 3},
+    {657, 3}, {658, 3}, {659, 3}, {665, 1}, {660, 1}, {661, 1}, {662, 1}, {663, 3}, {664, 1},
+    {667, 1},
+    // 38
+    {200, 1}, {201, 1},
+    // 39
+    {101, 1},
+    // 40
+    {200, 1}, {201, 1}, {204, 4}, {205, 4}, {203, 1}, {206, 1}, {202, 2},
+    // 41
+    {200, 3}, {201, 3}, {202, 3}, {203, 3},
+    // 42
+    {200, 1}, {202, 3}, {201, 1},
+    // 43
+    {201, 1}, {200, 2},
+    // 44
+    {1, 3}, {2, 3}, {3, 3}, {4, 1}, {1023, 1}, {892, 3}, {893, 1}, {894, 1}, {896, 3}, {897, 1},
+    {24, 1}, {32, 1}, {19, 1}, {27, 3}, {29, 1}, {30, 3}, {34, 1}, {53, 1}, {42, 1}, {43, 1},
+    {44, 1}, {45, 1}, {50, 3}, {51, 1}, {18, 1}, {38, 1}, {39, 1}, {40, 1}, {35, 1}, {1010, 1},
+    {1011, 1}, {570, 1}, {571, 1}, {572, 1}, {573, 1}, {574, 3}, {575, 3}, {576, 3}, {650, 3},
+    {651, 3}, {652, 3}, {653, 3}, {654, 3}, {655, 3}, {656, 3}, {657, 3}, {658, 3}, {659, 3},
+    {665, 1}, {660, 1}, {661, 1}, {662, 1}, {663, 3}, {664, 1}, {667, 1}, {200, 1}, {201, 3},
+    {202, 3}, {203, 1}, {204, 4}, {205, 3}, {206, 1}, {207, 1}, {208, 1}, {209, 1}, {210, 1},
+    // 45
+    {200, 4},
+    // 46
+    {605, 1}, {1, 3}, {2, 3}, {3, 3}, {4, 1}, {1023, 1}, {892, 3}, {893, 1}, {894, 1}, {896, 3},
+    {897, 1}, {600, 3}, {601, 1}, {602, 3}, {603, 3}, {604, 3}, {24, 1}, {32, 1}, {19, 1}, {27, 3},
+    {29, 1}, {30, 3}, {34, 1}, {53, 1}, {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1},
+    {25, 1}, {42, 1}, {43, 1}, {44, 1}, {45, 1}, {46, 1}, {18, 1}, {26, 1}, {38, 1}, {39, 1},
+    {40, 1}, {35, 1}, {1010, 1}, {1011, 1}, {20, 1}, {21, 1}, {22, 1}, {23, 1}, {570, 1}, {571, 1},
+    {572, 1}, {573, 1}, {574, 3}, {575, 3}, {576, 3}, {300, 1}, {650, 3}, {651, 3}, {652, 3},
+    {653, 3}, {654, 3}, {655, 3}, {656, 3}, {657, 3}, {658, 3}, {659, 3}, {665, 1}, {500, 3},
+    {501, 1}, {502, 1}, {400, 3}, {401, 3}, {402, 3}, {403, 3}, {404, 3}, {405, 3}, {406, 3},
+    {407, 3}, {408, 1}, {409, 1}, {410, 1}, {660, 1}, {661, 1}, {662, 1}, {663, 3}, {664, 1},
+    {667, 1}, {200, 1}, {201, 3}, {202, 3}, {203, 1}, {204, 4}, {205, 3}, {206, 1}, {207, 1},
+    {208, 1}, {209, 1}, {210, 1},
+    // 47
+    {200, 2}, {202, 1}, {207, 1}, {201, 2}, {203, 1}, {208, 1}, {204, 4}, {205, 4}, {209, 2},
+    {206, 1},
+};
+static_assert(sizeof(parameterSlots) / sizeof(parameterSlots[0]) == parameterSlotCount);
+
+inline constexpr int32_t parameterSlotCounts[programCount] = {
+    1, 2, 0, 9, 1, 5, 9, 10, 1, 2, 1, 0, 2, 4, 4, 0, 1, 16, 0, 5, 0, 4, 0, 1,
+    0, 1, 9, 0, 2, 0, 1, 2, 1, 3, 12, 8, 16, 29, 2, 1, 7, 4, 3, 2, 66, 1, 98, 10,
+};
+
+// The texture, image and storage-buffer units of every program, in the order
+// of a node's texture, image and buffer inputs, whatever their kind.
+inline constexpr int32_t parameterUnits[] = {
+    0,  // 0
+    0, 1, 0,  // 1
+    1, 3, 4,  // 2
+    1, 3, 4, 0,  // 3
+    0, 1,  // 4
+    0, 1,  // 5
+    // 6: none
+    // 7: none
+    0, 1, 2, 3, 4, 5, 6, 7,  // 8
+    0, 1,  // 9
+    0, 1, 2,  // 10
+    0,  // 11
+    0,  // 12
+    0,  // 13
+    0, 1, 2,  // 14
+    0, 2,  // 15
+    0, 1,  // 16
+    1,  // 17
+    0,  // 18
+    // 19: none
+    0,  // 20
+    0, 1,  // 21
+    0, 1,  // 22
+    0,  // 23
+    0,  // 24
+    0, 1,  // 25
+    0,  // 26
+    0, 1, 2, 3, 4, 5, 6, 7,  // 27
+    0, 1,  // 28
+    0, 1,  // 29
+    0,  // 30
+    0,  // 31
+    0, 1,  // 32
+    0,  // 33
+    0, 1,  // 34
+    0, 1,  // 35
+    0,  // 36
+    0, 1, 2,  // 37
+    // 38: none
+    // 39: none
+    // 40: none
+    1,  // 41
+    // 42: none
+    // 43: none
+    0, 1, 2, 3, 4,  // 44
+    // 45: none
+    0,  // 46
+    0,  // 47
+};
+static_assert(sizeof(parameterUnits) / sizeof(parameterUnits[0]) == parameterUnitCount);
+
+inline constexpr int32_t parameterUnitCounts[programCount] = {
+    1, 3, 3, 4, 2, 2, 0, 0, 8, 2, 3, 1, 1, 1, 3, 2, 2, 1, 1, 0, 1, 2, 2, 1,
+    1, 2, 1, 8, 2, 2, 1, 1, 2, 1, 2, 2, 1, 3, 0, 0, 0, 1, 0, 0, 5, 0, 1, 1,
+};
+
+// One program's rows of the slot and unit tables.
+struct ParameterRows {
+  const UniformSlot* slots;
+  int32_t slotCount;
+  const int32_t* units;
+  int32_t unitCount;
+};
+
+constexpr ParameterRows parameterRows(int32_t program) {
+  int32_t firstSlot = 0, firstUnit = 0;
+  for (int32_t p = 0; p < program; ++p) {
+    firstSlot += parameterSlotCounts[p];
+    firstUnit += parameterUnitCounts[p];
+  }
+  return {parameterSlots + firstSlot, parameterSlotCounts[program], parameterUnits + firstUnit,
+          parameterUnitCounts[program]};
+}
+
+// The tables must agree with each other: every program's stages, slots and
+// units lie inside the flat tables, and the slots are float vectors.
+constexpr bool sameText(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+constexpr bool tablesAgree() {
+  int32_t stages = 0, slots = 0, units = 0;
+  for (int32_t p = 0; p < programCount; ++p) {
+    stages += stageCounts[p];
+    slots += parameterSlotCounts[p];
+    units += parameterUnitCounts[p];
+  }
+  if (stages != stageTableSize || slots != parameterSlotCount || units != parameterUnitCount) return false;
+  for (const UniformSlot& slot : parameterSlots)
+    if (slot.location <= 0 || slot.components < 1 || slot.components > 4) return false;
+  for (int32_t p = 8; p < programCount; ++p) {
+    const uint32_t first = firstStage(p);
+    if (firstStage(p) != 17 + 2 * static_cast<uint32_t>(p - 8)) return false;
+    if (!sameText(stageTable[first].file, fullscreenStageFile)) return false;
+    if (stageTable[first + 1].type != GL_FRAGMENT_SHADER) return false;
+  }
+  return firstStage(5) == 7 && firstStage(6) == 11 && firstStage(7) == 14 &&
+         sameText(stageTable[firstStage(7) + 2].file, stageTable[firstStage(6) + 2].file);
+}
+static_assert(tablesAgree());
+
+// Records the locations above 0 of a linked program's active uniforms into
+// `list`, replacing what it held.
+void recordActiveUniforms(GLuint program, UniformLocationList& list);
+
+// The parameter walk of bindProgramParameters with the program and its rows
+// given: floats fill the rows' slots, texture, image and buffer inputs take
+// the rows' units in input order. Inputs beyond the rows are passed over.
+void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release);
