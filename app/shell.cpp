@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/displayMode.h"
+#include "app/displayModeDialog.h"
 #include "app/glFunctions.h"
 #include "app/loadingScreen.h"
 #include "app/screenshot.h"
@@ -42,15 +43,29 @@ void windowProcedure(const platform::Message& message) {
   }
 }
 
+// --mode skips the question; headless runs never ask. A desktop with nowhere
+// to show the dialog, or no 32-bit modes to offer, plays in its current mode.
 void chooseDisplayMode(const CommandLine& options) {
   if (options.modeWidth > 0) {
     setDisplayMode(options.modeWidth, options.modeHeight);
     return;
   }
-  platform::DisplayMode mode;
-  if (!options.headless && platform::desktopMode(mode)) {
-    setDisplayMode(mode.width, mode.height);
-    return;
+  if (!options.headless) {
+    DisplayModeDialog dialog;
+    switch (dialog.run()) {
+      case DisplayModeDialog::Outcome::Chosen:
+        return;
+      case DisplayModeDialog::Outcome::Cancelled:
+        std::exit(0);  // nothing exists yet that would need closing
+      case DisplayModeDialog::Outcome::Unavailable:
+        std::fprintf(stderr, "brantivo: cannot ask for a display mode; using the desktop's\n");
+        break;
+    }
+    platform::DisplayMode mode;
+    if (platform::desktopMode(mode)) {
+      setDisplayMode(mode.width, mode.height);
+      return;
+    }
   }
   setDisplayMode(1920, 1080);
 }
