@@ -118,10 +118,13 @@ bool stopPlayback(int milliseconds) {
   if (!s.thread.joinable()) return true;
   s.stopRequest = 1;
   const bool ended = pollFor(milliseconds, [&s] { return s.phase == PlaybackPhase::Ended; });
-  // A thread that never ends must not take the process down with it.
-  if (ended)
-    s.thread.join();
-  else
+  if (!ended) {
+    // A thread that never ends must not take the process down with it.
     s.thread.detach();
-  return ended;
+    return false;
+  }
+  s.thread.join();
+  s.device = nullptr;
+  s.ownedDevice.reset();
+  return true;
 }

@@ -54,5 +54,6 @@ void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, in
 // thread has ended; true when primed.
 bool waitUntilPrimed(int milliseconds);
 // Sets the stop request and waits up to `milliseconds` for the thread to end;
-// true when it ended. Does nothing and returns true when no thread runs.
+// true when it ended, and the closed device is then released. Does nothing
+// and returns true when no thread runs.
 bool stopPlayback(int milliseconds);

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "music/music.h"
+#include "music/playback.h"
+#include "tests/music/musicTestSupport.h"
+
+namespace {
+
+TEST(MusicClock, TheShowEndsOnceThePositionReachesTheEndTime) {
+  EXPECT_FALSE(musicHasReachedEnd(140.0f, 2916850));
+  EXPECT_TRUE(musicHasReachedEnd(140.0f, 2916851));
+  EXPECT_FALSE(musicHasReachedEnd(140.0f, 0));
+  EXPECT_TRUE(musicHasReachedEnd(0.0f, 0)) << "the end is reached at equality";
+  const double beats = musicBeats(20834645);
+  EXPECT_GE(beats, 999.99);
+  EXPECT_LE(beats, 1000.01);
+  EXPECT_EQ(musicBeats(0), 0.0);
+}
+
+struct Stepping {
+  int framesPerSecond;
+  int frames;
+  uint32_t position;
+};
+
+// A frame-stepped clock is exact however many frames are drawn, and starts
+// at the requested beat.
+TEST(MusicClock, FrameSteppedClockCountsDrawnFrames) {
+  for (const Stepping s : {Stepping{60, 3, 2205}, Stepping{7, 7, 44100}, Stepping{7, 3, 18900}}) {
+    SCOPED_TRACE(s.framesPerSecond);
+    MusicOptions options;
+    options.clock = MusicClockKind::FrameStepped;
+    options.framesPerSecond = s.framesPerSecond;
+    configureMusic(options);
+    ASSERT_TRUE(startMusic());
+    musicFrameDrawn();
+    EXPECT_EQ(musicPosition(), 0u) << "nothing moves before the restart";
+    restartMusic();
+    for (int i = 0; i < s.frames; ++i) musicFrameDrawn();
+    EXPECT_EQ(musicPosition(), s.position);
+    stopMusic();
+  }
+  MusicOptions options;
+  options.clock = MusicClockKind::FrameStepped;
+  options.startBeat = 10;
+  configureMusic(options);
+  ASSERT_TRUE(startMusic());
+  EXPECT_EQ(musicPosition(), static_cast<uint32_t>(std::lround(10 * samplesPerBeat)));
+  stopMusic();
+}
+
+// The offline device: silent and still before the restart, one frame's
+// samples per drawn frame afterwards, and still at the total once the music
+// has run out, so the show does not end by itself.
+TEST(MusicClock, OfflineDevicePositionFollowsDrawnFrames) {
+  musictest::ScratchDirectory dir("offline");
+  const std::vector<unsigned char> ogg = musictest::writeMusicFile(musictest::testSignal(2, 20000), 2);
+  const int32_t total = musictest::decode(ogg).frames;
+  MusicOptions options;
+  options.clock = MusicClockKind::OfflineDevice;
+  configureMusic(options);
+  ASSERT_TRUE(startMusic());
+  ASSERT_TRUE(waitUntilPrimed(5000));
+  static_cast<platform::OfflineWaveOut*>(playbackState().device.load())->advance(735);
+  EXPECT_EQ(musicPosition(), 0u);
+  restartMusic();
+  for (int i = 0; i < 10; ++i) musicFrameDrawn();
+  EXPECT_EQ(musicPosition(), 7350u);
+  for (int i = 0; i < 100; ++i) musicFrameDrawn();
+  EXPECT_EQ(musicPosition(), static_cast<uint32_t>(total));
+  EXPECT_FALSE(musicHasReachedEnd(140.0f, musicPosition()));
+  EXPECT_TRUE(stopMusic());
+}
+
+// Where no device opens, the position stays at the start and only Escape
+// ends the show.
+TEST(MusicClock, NoDeviceKeepsThePositionAtTheStart) {
+  musictest::ScratchDirectory dir("nodevice");
+  musictest::writeMusicFile(musictest::testSignal(2, 5000), 2);
+  MusicOptions options;
+  options.clock = MusicClockKind::OfflineDevice;
+  options.wavPath = dir.file("no-such-folder/out.wav").string();
+  configureMusic(options);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(startMusic());
+  restartMusic();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no sound"), std::string::npos) << said;
+  for (int i = 0; i < 5; ++i) musicFrameDrawn();
+  EXPECT_EQ(musicPosition(), 0u);
+  EXPECT_TRUE(stopMusic());
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "music/playback.h"
+
+namespace {
+
+// What the playback thread gave the device: which ring slot, which frames.
+struct Written {
+  int slot;
+  int32_t firstFrame;
+  int32_t frames;
+};
+
+// A device that plays nothing by itself: it records every call, and the test
+// finishes buffers explicitly.
+class FakeWaveOut final : public platform::WaveOut {
+ public:
+  FakeWaveOut(platform::MessageQueue& notices, const int16_t* pcm, int channels)
+      : notices(notices), pcm(pcm), channels(channels) {}
+
+  void reset() override {
+    std::lock_guard lock(mutex);
+    calls += "reset ";
+    while (!queued.empty()) finishOldest();
+  }
+  void prepareHeader(platform::WaveHeader& header) override {
+    std::lock_guard lock(mutex);
+    header.flags |= platform::waveHeaderPrepared;
+  }
+  void write(platform::WaveHeader& header) override {
+    std::lock_guard lock(mutex);
+    if (closed) return;
+    calls += "write ";
+    const auto offset = reinterpret_cast<const int16_t*>(header.data) - pcm;
+    const int slot = static_cast<int>(&header - playbackState().headers.data());
+    written.push_back({slot, static_cast<int32_t>(offset / channels),
+                       static_cast<int32_t>(header.bufferLength / (2 * channels))});
+    queued.push_back(&header);
+  }
+  void pause() override { record("pause "); }
+  void restart() override { record("restart "); }
+  void close() override {
+    std::lock_guard lock(mutex);
+    calls += "close ";
+    closed = true;
+    notices.post({platform::waveOutCloseMessage, nullptr});
+  }
+  uint32_t position() override { return 0; }
+
+  // Finishes the oldest `count` buffers and waits until the thread has answered.
+  void finish(int count) {
+    {
+      std::lock_guard lock(mutex);
+      for (int i = 0; i < count && !queued.empty(); ++i) finishOldest();
+    }
+    ASSERT_TRUE(notices.waitUntilHandled(5000));
+  }
+  std::vector<Written> writes() {
+    std::lock_guard lock(mutex);
+    return written;
+  }
+  std::string log() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+
+ private:
+  void record(const char* call) {
+    std::lock_guard lock(mutex);
+    calls += call;
+  }
+  void finishOldest() {
+    notices.post({platform::waveOutDoneMessage, queued.front()});
+    queued.pop_front();
+  }
+
+  platform::MessageQueue& notices;
+  const int16_t* pcm;
+  int channels;
+  std::mutex mutex;
+  std::deque<platform::WaveHeader*> queued;
+  std::vector<Written> written;
+  std::string calls;
+  bool closed = false;
+};
+
+// The playback thread releases its device once it ends; the test keeps the
+// fake's records for longer.
+class KeptDevice final : public platform::WaveOut {
+ public:
+  explicit KeptDevice(FakeWaveOut& fake) : fake(fake) {}
+  void reset() override { fake.reset(); }
+  void prepareHeader(platform::WaveHeader& header) override { fake.prepareHeader(header); }
+  void write(platform::WaveHeader& header) override { fake.write(header); }
+  void pause() override { fake.pause(); }
+  void restart() override { fake.restart(); }
+  void close() override { fake.close(); }
+  uint32_t position() override { return fake.position(); }
+
+ private:
+  FakeWaveOut& fake;
+};
+
+class PlaybackRing : public testing::Test {
+ protected:
+  // Starts the thread on a track of `total` frames and waits for the priming.
+  void play(int32_t total, int channels = 2, int32_t firstFrame = 0) {
+    pcm.assign(static_cast<size_t>(total) * channels + 1, 0);
+    startPlayback(pcm.data(), channels, total, firstFrame,
+                  [this, channels](const platform::WaveFormat&, platform::MessageQueue& notices,
+                                   std::string&) -> std::unique_ptr<platform::WaveOut> {
+                    fakes.push_back(std::make_unique<FakeWaveOut>(notices, pcm.data(), channels));
+                    fake = fakes.back().get();
+                    notices.post({platform::waveOutOpenMessage, nullptr});
+                    return std::make_unique<KeptDevice>(*fake);
+                  });
+    ASSERT_TRUE(waitUntilPrimed(5000));
+  }
+  void TearDown() override { EXPECT_TRUE(stopPlayback(10000)); }
+
+  std::vector<int16_t> pcm;
+  std::vector<std::unique_ptr<FakeWaveOut>> fakes;
+  FakeWaveOut* fake = nullptr;
+};
+
+TEST_F(PlaybackRing, PrimesEightChunksInOrderThenPausesAndRefillsSlotZero) {
+  play(100000);
+  std::vector<Written> w = fake->writes();
+  ASSERT_EQ(w.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(w[i].slot, i);
+    EXPECT_EQ(w[i].firstFrame, 2048 * i);
+    EXPECT_EQ(w[i].frames, 2048);
+  }
+  EXPECT_EQ(fake->log(), "reset write write write write write write write write pause ");
+  fake->finish(1);
+  w = fake->writes();
+  ASSERT_EQ(w.size(), 9u);
+  EXPECT_EQ(w[8].slot, 0);
+  EXPECT_EQ(w[8].firstFrame, 16384);
+  EXPECT_EQ(w[8].frames, 2048);
+  fake->finish(1);
+  EXPECT_EQ(fake->writes()[9].slot, 1);
+}
+
+struct Ending {
+  int32_t total;
+  size_t chunks;     // buffers written over the whole track
+  int32_t lastChunk; // frames in the last one
+};
+
+// Whole track played: the chunks cover every frame once, in order, and end
+// with a short chunk only where the total asks for one.
+TEST_F(PlaybackRing, ChunksCoverTheTrackExactlyOnce) {
+  const std::vector<Ending> endings = {
+      {16384 + 2048 * 3 + 700, 12, 700},  // a remainder ends in one short chunk
+      {16384 + 2048 * 3, 11, 2048},        // whole chunks end with a full one
+      {16384 + 1, 9, 1},
+      {5000, 3, 904},  // shorter than the ring: primed without reading past the end
+      {2048, 1, 2048},
+      {0, 0, 0},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.total);
+    play(e.total, 1);
+    for (int round = 0; round < 40; ++round) fake->finish(8);
+    const std::vector<Written> w = fake->writes();
+    ASSERT_EQ(w.size(), e.chunks);
+    int32_t next = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+      EXPECT_EQ(w[i].slot, static_cast<int>(i % 8));
+      EXPECT_EQ(w[i].firstFrame, next);
+      next += w[i].frames;
+    }
+    EXPECT_EQ(next, e.total);
+    if (!w.empty()) EXPECT_EQ(w.back().frames, e.lastChunk);
+    EXPECT_TRUE(stopPlayback(10000));
+  }
+}
+
+TEST_F(PlaybackRing, StartsFromTheRequestedFrame) {
+  play(30000, 2, 25000);
+  const std::vector<Written> w = fake->writes();
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0].firstFrame, 25000);
+  EXPECT_EQ(w[2].firstFrame + w[2].frames, 30000);
+}
+
+// Stop while paused or while playing: the device is reset and closed, the
+// notices the reset produced refill nothing, and the thread ends in time.
+TEST_F(PlaybackRing, StopClosesTheDeviceAndEndsTheThread) {
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "paused");
+    play(100000);
+    if (playing) {
+      fake->restart();
+      fake->finish(3);
+    }
+    const size_t writesBefore = fake->writes().size();
+    EXPECT_TRUE(stopPlayback(10000));
+    EXPECT_EQ(playbackState().phase, PlaybackPhase::Ended);
+    EXPECT_EQ(playbackState().stopRequest, 0);
+    const std::string log = fake->log();
+    EXPECT_EQ(log.substr(log.size() - 12), "reset close ") << log;
+    EXPECT_EQ(fake->writes().size(), writesBefore);
+  }
+}
+
+}  // namespace
