@@ -74,7 +74,7 @@ MusicOptions musicOptionsFor(const CommandLine& options) {
   MusicOptions music;
   music.startBeat = options.startBeat;
   if (options.headless)
-    music.clock = MusicClockKind::FrameStepped;
+    music.clock = options.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
   else if (options.audioNone)
     music.clock = MusicClockKind::SteadyTimer;
   return music;
@@ -86,9 +86,7 @@ void frameLoop(long frameLimit) {
   platform::Message message;
   long framesDrawn = 0;
   while (message.kind != platform::MessageKind::Quit) {
-    const uint32_t position = musicPosition();
-    const double beats = static_cast<float>(position) / samplesPerBeat;
-    if (!(endTime > beats)) break;
+    if (musicHasReachedEnd(endTime, musicPosition())) break;
     if (platform::peekMessage(message)) {
       windowProcedure(message);
       continue;
