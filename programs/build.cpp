@@ -37,8 +37,9 @@ const char* stageKindName(uint32_t type) {
   std::exit(1);
 }
 
-GLuint compileStage(int32_t program, const ShaderStage& stage) {
-  const char* source = shaderSource(stage.file);
+}  // namespace
+
+GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source) {
   const GLuint shader = glCreateShader(stage.type);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
@@ -69,6 +70,8 @@ void linkProgram(int32_t program, GLuint object) {
   }
   std::free(log);
 }
+
+namespace {
 
 // The graph's list for a program, creating the lists up to it first; null
 // only when the heap is exhausted.
@@ -108,7 +111,8 @@ void buildProgram(int32_t program, uint32_t& cursor) {
   programObjects[program] = object;
   const uint32_t end = cursor + static_cast<uint32_t>(stageCounts[program]);
   while (cursor < end) {
-    glAttachShader(object, compileStage(program, stageTable[cursor]));
+    const ShaderStage& stage = stageTable[cursor];
+    glAttachShader(object, compileStage(program, stage, shaderSource(stage.file)));
     ++cursor;
   }
   linkProgram(program, object);

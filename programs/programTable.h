@@ -338,6 +338,12 @@ constexpr bool tablesAgree() {
 }
 static_assert(tablesAgree());
 
+// One step of buildProgram each: a stage that does not compile or a program
+// that does not link ends the process with exit code 1, naming the program,
+// the stage and the info log. `program` is the index the messages name.
+GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source);
+void linkProgram(int32_t program, GLuint object);
+
 // Records the locations above 0 of a linked program's active uniforms into
 // `list`, replacing what it held.
 void recordActiveUniforms(GLuint program, UniformLocationList& list);

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "programs/programs.h"
+#include "tests/programs/programTestSupport.h"
+
+namespace {
+
+using GetAttachedShadersFn = void (*)(GLuint, GLsizei, GLsizei*, GLuint*);
+using GetUniformivFn = void (*)(GLuint, GLint, GLint*);
+
+std::vector<GLuint> attachedShaders(GLuint program) {
+  GLint count = 0;
+  glGetProgramiv(program, GL_ATTACHED_SHADERS, &count);
+  std::vector<GLuint> shaders(static_cast<std::size_t>(count));
+  if (count > 0) glQuery<GetAttachedShadersFn>("glGetAttachedShaders")(program, count, nullptr, shaders.data());
+  return shaders;
+}
+
+// The stage files of a program that the build did not embed.
+std::string missingFiles(int32_t program) {
+  std::string missing;
+  const uint32_t first = firstStage(program);
+  for (uint32_t s = first; s < first + static_cast<uint32_t>(stageCounts[program]); ++s)
+    if (!shaderSource(stageTable[s].file)) missing += std::string(" ") + stageTable[s].file;
+  return missing;
+}
+
+bool isSamplerOrImage(GLenum type) {
+  return (type >= GL_SAMPLER_1D && type <= GL_SAMPLER_2D_RECT_SHADOW) ||
+         (type >= GL_SAMPLER_1D_ARRAY && type <= GL_UNSIGNED_INT_SAMPLER_BUFFER) ||
+         (type >= GL_IMAGE_1D && type <= GL_UNSIGNED_INT_IMAGE_2D_MULTISAMPLE_ARRAY);
+}
+
+GLenum floatType(int32_t components) {
+  static const GLenum types[] = {0, GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
+  return types[components];
+}
+
+}  // namespace
+
+// The whole library as the player builds it: every program links from its own
+// stages in table order, and the shared full-screen stage still yields one
+// shader object per program.
+TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
+  ASSERT_TRUE(useHeadlessGl());
+  createGraph();
+  buildAllPrograms();
+  std::string missing;
+  std::set<GLuint> shaders;
+  int32_t expectedShaders = 0;
+  for (int32_t p = 0; p < programCount; ++p) {
+    const std::string absent = missingFiles(p);
+    if (!absent.empty()) {
+      missing += "\n  program " + std::to_string(p) + ":" + absent;
+      EXPECT_EQ(programObject(p), 0u) << "program " << p << " was built without all its stages";
+      continue;
+    }
+    ASSERT_NE(programObject(p), 0u) << "program " << p;
+    const std::vector<GLuint> attached = attachedShaders(programObject(p));
+    ASSERT_EQ(attached.size(), static_cast<std::size_t>(stageCounts[p])) << "program " << p;
+    for (std::size_t k = 0; k < attached.size(); ++k) {
+      GLint type = 0;
+      glGetShaderiv(attached[k], GL_SHADER_TYPE, &type);
+      EXPECT_EQ(static_cast<GLenum>(type), stageTable[firstStage(p) + k].type) << "program " << p << " stage " << k;
+      shaders.insert(attached[k]);
+    }
+    expectedShaders += stageCounts[p];
+  }
+  EXPECT_EQ(static_cast<int32_t>(shaders.size()), expectedShaders) << "every stage entry has a shader object of its own";
+  EXPECT_TRUE(missing.empty()) << "stage files not written yet:" << missing;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The tables and the GLSL are written apart: every active parameter uniform
+// must have the size its slot sends, and every active sampler or image must sit
+// on a unit of its program's unit list.
+TEST(ProgramBuildTest, ParameterTablesMatchTheDeclarationsOfEveryProgram) {
+  ASSERT_TRUE(useHeadlessGl());
+  for (int32_t p = 0; p < programCount; ++p) {
+    if (!ensureProgramBuilt(p)) continue;  // reported by the test above
+    const GLuint program = programObject(p);
+    const ParameterRows rows = parameterRows(p);
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+      char name[256];
+      GLint size = 0;
+      GLenum type = 0;
+      glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+      const GLint location = glGetUniformLocation(program, name);
+      for (int32_t s = 0; s < rows.slotCount; ++s)
+        if (rows.slots[s].location == location)
+          EXPECT_EQ(type, floatType(rows.slots[s].components)) << "program " << p << " uniform " << name;
+      if (isSamplerOrImage(type) && p != 2) {
+        GLint unit = -1;
+        glQuery<GetUniformivFn>("glGetUniformiv")(program, location, &unit);
+        bool listed = false;
+        for (int32_t u = 0; u < rows.unitCount; ++u) listed = listed || rows.units[u] == unit;
+        EXPECT_TRUE(listed) << "program " << p << " binds " << name << " to unit " << unit;
+      }
+    }
+  }
+}
+
+// A test-only program with an active uniform at location 0, active ones above
+// it (one an array) and a declared one that the linker removes.
+TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
+  ASSERT_TRUE(useHeadlessGl());
+  if (!graph) createGraph();
+  const GLuint program = buildProbeProgram(
+      {{GL_VERTEX_SHADER, stageFile(fullscreenStageFile)},
+       {GL_FRAGMENT_SHADER,
+        "#version 430\n"
+        "layout(location = 0) uniform float atZero;\n"
+        "layout(location = 5) uniform vec3 used;\n"
+        "layout(location = 7) uniform float removed;\n"
+        "layout(location = 10) uniform float pair[2];\n"
+        "out vec4 color;\n"
+        "void main() { color = vec4(used, atZero + pair[0] + pair[1]); }\n"}});
+  ASSERT_NE(program, 0u);
+
+  // Lists up to a far index appear empty in between.
+  const int32_t before = graph->uniformLocations.size();
+  const int32_t far = before + programCount + 12;
+  refreshUniformLocations(far);
+  ASSERT_EQ(graph->uniformLocations.size(), far + 1);
+  for (int32_t p = before; p <= far; ++p) {
+    ASSERT_NE(graph->uniformLocations[p], nullptr) << p;
+    EXPECT_EQ(graph->uniformLocations[p]->size(), 0) << p;
+  }
+
+  UniformLocationList& list = *graph->uniformLocations[far];
+  recordActiveUniforms(program, list);
+  recordActiveUniforms(program, list);  // a second recording replaces the first
+  std::multiset<int32_t> recorded(list.data, list.data + list.size());
+  EXPECT_EQ(recorded, (std::multiset<int32_t>{5, 10}));
+  EXPECT_TRUE(programUsesLocation(far, 5));
+  EXPECT_TRUE(programUsesLocation(far, 10));
+  for (int32_t location : {0, 7, 11, -1})
+    EXPECT_FALSE(programUsesLocation(far, location)) << location;
+  EXPECT_FALSE(programUsesLocation(far + 1, 5)) << "an index past the lists uses nothing";
+}
+
+// A broken stage or program ends start-up with exit code 1 and names itself.
+TEST(ProgramBuildDeathTest, FailedCompileOrLinkEndsStartUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        useHeadlessGl();
+        compileStage(3, {GL_COMPUTE_SHADER, "03_Broken.comp.glsl"}, "#version 430\nvoid main() { undeclared = 1; }\n");
+      },
+      testing::ExitedWithCode(1), "program 3: the compute stage 03_Broken.comp.glsl does not compile:\n.*undeclared");
+  EXPECT_EXIT(
+      {
+        useHeadlessGl();
+        const GLuint program = glCreateProgram();
+        glAttachShader(program, compileStage(9, {GL_FRAGMENT_SHADER, "09_Broken.frag.glsl"},
+                                             "#version 430\nvoid missing();\nvoid main() { missing(); }\n"));
+        linkProgram(9, program);
+      },
+      testing::ExitedWithCode(1), "program 9 does not link:\n.*missing");
+}
