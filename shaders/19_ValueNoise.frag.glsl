@@ -13,9 +13,12 @@ layout(location = 104) uniform float X = 0.1;
 layout(location = 105) uniform float Y = 0.1;
 layout(location = 1000) uniform vec2 pixelSize;
 
+// The hash amplifies the last bit of its arithmetic, so it is kept free of
+// fused multiply-adds: the pattern is then the same on every driver.
 float lattice(vec2 p) {
-  vec2 q = 40.5 * fract(p * 0.3183099 + vec2(0.51, 0.113));
-  return -1.0 + 2.0 * fract(q.x * q.y * (q.x + q.y));
+  precise vec2 q = 40.5 * fract(p * 0.3183099 + vec2(0.51, 0.113));
+  precise float h = q.x * q.y * (q.x + q.y);
+  return -1.0 + 2.0 * fract(h);
 }
 
 float valueNoise(vec2 p) {
