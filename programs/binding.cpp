@@ -30,8 +30,8 @@ void bindUnit(int32_t kind, int32_t unit, GLuint object) {
   }
 }
 
-}  // namespace
-
+// Inputs beyond the program's rows are passed over, so a node with more
+// parameters than its program takes never reads past the tables.
 void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release) {
   glUseProgram(program);
   // Consecutive float inputs fill one slot's vector; inputs of other kinds
@@ -61,6 +61,8 @@ void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& r
     }
   }
 }
+
+}  // namespace
 
 void bindProgramParameters(ProgramNode& node, bool release) {
   const int32_t program = node.programIndex();

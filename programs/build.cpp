@@ -73,15 +73,18 @@ void linkProgram(int32_t program, GLuint object) {
 
 namespace {
 
+// Lists are separate heap blocks that the graph owns and frees.
+UniformLocationList* newLocationList() {
+  void* block = std::calloc(1, sizeof(UniformLocationList));
+  return block ? new (block) UniformLocationList() : nullptr;
+}
+
 // The graph's list for a program, creating the lists up to it first; null
 // only when the heap is exhausted.
 UniformLocationList* locationList(int32_t program) {
   DynArray<UniformLocationList*>& lists = graph->uniformLocations;
-  while (lists.size() <= program) lists.push(nullptr);
-  if (!lists[program]) {
-    void* block = std::calloc(1, sizeof(UniformLocationList));
-    if (block) lists[program] = new (block) UniformLocationList();
-  }
+  while (lists.size() <= program) lists.push(newLocationList());
+  if (!lists[program]) lists[program] = newLocationList();
   return lists[program];
 }
 

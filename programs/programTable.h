@@ -12,7 +12,6 @@
 #include "graph/graph.h"
 #include "programs/programs.h"
 
-class ProgramNode;
 
 // One stage of the stage table. Its source text is the embedded, already
 // joined text of `file` in the shader folder.
@@ -317,6 +316,21 @@ constexpr bool sameText(const char* a, const char* b) {
   return *a == *b;
 }
 
+// A stage file is named after its program index and its kind, as in
+// "05_TerrainTessellation.tesc.glsl".
+constexpr bool namedAfter(const ShaderStage& stage, int32_t program) {
+  const char* kind = stage.type == GL_VERTEX_SHADER ? ".vert.glsl"
+                     : stage.type == GL_TESS_CONTROL_SHADER ? ".tesc.glsl"
+                     : stage.type == GL_TESS_EVALUATION_SHADER ? ".tese.glsl"
+                     : stage.type == GL_GEOMETRY_SHADER ? ".geom.glsl"
+                     : stage.type == GL_FRAGMENT_SHADER ? ".frag.glsl"
+                                                        : ".comp.glsl";
+  const char* file = stage.file;
+  if (file[0] != '0' + program / 10 || file[1] != '0' + program % 10 || file[2] != '_') return false;
+  while (*file && *file != '.') ++file;
+  return sameText(file, kind);
+}
+
 constexpr bool tablesAgree() {
   int32_t stages = 0, slots = 0, units = 0;
   for (int32_t p = 0; p < programCount; ++p) {
@@ -327,11 +341,15 @@ constexpr bool tablesAgree() {
   if (stages != stageTableSize || slots != parameterSlotCount || units != parameterUnitCount) return false;
   for (const UniformSlot& slot : parameterSlots)
     if (slot.location <= 0 || slot.components < 1 || slot.components > 4) return false;
+  for (int32_t p = 0; p < 7; ++p)
+    for (uint32_t s = firstStage(p); s < firstStage(p + 1); ++s)
+      if (!namedAfter(stageTable[s], p)) return false;
+  if (!namedAfter(stageTable[14], 7) || !namedAfter(stageTable[15], 7)) return false;
   for (int32_t p = 8; p < programCount; ++p) {
     const uint32_t first = firstStage(p);
     if (firstStage(p) != 17 + 2 * static_cast<uint32_t>(p - 8)) return false;
     if (!sameText(stageTable[first].file, fullscreenStageFile)) return false;
-    if (stageTable[first + 1].type != GL_FRAGMENT_SHADER) return false;
+    if (!namedAfter(stageTable[first + 1], p) || stageTable[first + 1].type != GL_FRAGMENT_SHADER) return false;
   }
   return firstStage(5) == 7 && firstStage(6) == 11 && firstStage(7) == 14 &&
          sameText(stageTable[firstStage(7) + 2].file, stageTable[firstStage(6) + 2].file);
@@ -347,8 +365,3 @@ void linkProgram(int32_t program, GLuint object);
 // Records the locations above 0 of a linked program's active uniforms into
 // `list`, replacing what it held.
 void recordActiveUniforms(GLuint program, UniformLocationList& list);
-
-// The parameter walk of bindProgramParameters with the program and its rows
-// given: floats fill the rows' slots, texture, image and buffer inputs take
-// the rows' units in input order. Inputs beyond the rows are passed over.
-void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release);

@@ -46,23 +46,10 @@ GLuint storageBuffer() {
   return buffer;
 }
 
-// Program 35 itself once its file exists, else a stand-in with its declared
-// float parameters walked through the same rows.
-struct BoundProgram {
-  GLuint object;
-  bool real;
-};
-
-BoundProgram programFor(int32_t program) {
-  if (ensureProgramBuilt(program)) return {programObject(program), true};
-  return {standInProgram(parameterRows(program)), false};
-}
-
-void bind(ProgramNode& node, const BoundProgram& program, bool release) {
-  if (program.real)
-    bindProgramParameters(node, release);
-  else
-    bindParameterRows(node, program.object, parameterRows(node.programIndex()), release);
+// A program of the library, built on first use, with its location list.
+GLuint libraryProgram(int32_t program) {
+  EXPECT_TRUE(ensureProgramBuilt(program)) << "program " << program << " has stage files missing";
+  return programObject(program);
 }
 
 }  // namespace
@@ -71,25 +58,25 @@ void bind(ProgramNode& node, const BoundProgram& program, bool release) {
 // a vector neither breaks it nor takes a slot.
 TEST(ProgramBindingTest, FloatsGatherIntoTheSlotsOfProgram35) {
   ASSERT_TRUE(useHeadlessGl());
-  const BoundProgram program = programFor(35);
-  ASSERT_NE(program.object, 0u);
+  const GLuint program = libraryProgram(35);
+  ASSERT_NE(program, 0u);
   const ParameterRows rows = parameterRows(35);
   TestNode test(35);
   test.addFloat(1).add(slotInt, 77).addFloat(2).addFloat(3);  // location 1
   test.add(slotTexture, 0);
   for (int v = 4; v <= 20; ++v) test.addFloat(static_cast<float>(v));
   test.add(slotTexture, 0);
-  bind(*test.node, program, false);
+  bindProgramParameters(*test.node, false);
 
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  EXPECT_EQ(static_cast<GLuint>(current), program.object);
+  EXPECT_EQ(static_cast<GLuint>(current), program);
   const std::vector<std::vector<float>> expected = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10},
                                                     {11, 12, 13}, {14, 15, 16}, {17, 18, 19}, {20}};
   ASSERT_EQ(rows.slotCount, static_cast<int32_t>(expected.size()));
   for (int32_t s = 0; s < rows.slotCount; ++s)
-    EXPECT_EQ(uniformValue(program.object, rows.slots[s]), expected[static_cast<std::size_t>(s)])
-        << "location " << rows.slots[s].location << (program.real ? "" : " (stand-in program)");
+    EXPECT_EQ(uniformValue(program, rows.slots[s]), expected[static_cast<std::size_t>(s)])
+        << "location " << rows.slots[s].location;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -97,8 +84,8 @@ TEST(ProgramBindingTest, FloatsGatherIntoTheSlotsOfProgram35) {
 // unit list, whatever their kinds (program 1's units are 0, 1, 0).
 TEST(ProgramBindingTest, UnitsFollowTheOrderOfTheInputs) {
   ASSERT_TRUE(useHeadlessGl());
-  const BoundProgram program = programFor(1);
-  ASSERT_NE(program.object, 0u);
+  const GLuint program = libraryProgram(1);
+  ASSERT_NE(program, 0u);
   const GLuint a = imageTexture(), b = imageTexture(), c = imageTexture(), sentinel = imageTexture();
   struct Case {
     int32_t kinds[3];
@@ -119,7 +106,7 @@ TEST(ProgramBindingTest, UnitsFollowTheOrderOfTheInputs) {
     TestNode test(1);
     test.addFloat(0.5f).addFloat(0.25f);
     for (int n = 0; n < 3; ++n) test.add(k.kinds[n], static_cast<int32_t>(k.values[n]));
-    bind(*test.node, program, false);
+    bindProgramParameters(*test.node, false);
     EXPECT_EQ(textureOnUnit(0), k.texture0);
     EXPECT_EQ(textureOnUnit(1), k.texture1);
     EXPECT_EQ(indexedBinding(GL_IMAGE_BINDING_NAME, 0), k.image0);
@@ -133,24 +120,23 @@ TEST(ProgramBindingTest, UnitsFollowTheOrderOfTheInputs) {
 // leaves the uniforms as the bind set them.
 TEST(ProgramBindingTest, ReleaseUnbindsEveryUnitAndSendsNoUniform) {
   ASSERT_TRUE(useHeadlessGl());
-  const BoundProgram withFloats = programFor(1);
-  const BoundProgram withBuffers = programFor(2);  // units 1, 3, 4
-  ASSERT_NE(withFloats.object, 0u);
-  ASSERT_NE(withBuffers.object, 0u);
+  const GLuint withFloats = libraryProgram(1);
+  ASSERT_NE(withFloats, 0u);
+  ASSERT_NE(libraryProgram(2), 0u);  // units 1, 3, 4
   const GLuint t0 = imageTexture(), t1 = imageTexture(), image = imageTexture();
   TestNode first(1);
   first.addFloat(0.5f).addFloat(0.25f).add(slotTexture, t0).add(slotTexture, t1).add(slotImage, image);
   TestNode second(2);
   second.add(slotImage, image).add(slotBuffer, storageBuffer()).add(slotBuffer, storageBuffer());
-  bind(*first.node, withFloats, false);
-  bind(*second.node, withBuffers, false);
+  bindProgramParameters(*first.node, false);
+  bindProgramParameters(*second.node, false);
   ASSERT_NE(textureOnUnit(1), 0);
   ASSERT_NE(indexedBinding(GL_SHADER_STORAGE_BUFFER_BINDING, 4), 0);
 
   first.node->inputs[1].value.f = 9;
   first.node->inputs[2].value.f = 9;
-  bind(*first.node, withFloats, true);
-  bind(*second.node, withBuffers, true);
+  bindProgramParameters(*first.node, true);
+  bindProgramParameters(*second.node, true);
   EXPECT_EQ(textureOnUnit(0), 0);
   EXPECT_EQ(textureOnUnit(1), 0);
   EXPECT_EQ(indexedBinding(GL_IMAGE_BINDING_NAME, 0), 0);
@@ -158,8 +144,8 @@ TEST(ProgramBindingTest, ReleaseUnbindsEveryUnitAndSendsNoUniform) {
   EXPECT_EQ(indexedBinding(GL_SHADER_STORAGE_BUFFER_BINDING, 3), 0);
   EXPECT_EQ(indexedBinding(GL_SHADER_STORAGE_BUFFER_BINDING, 4), 0);
   const ParameterRows rows = parameterRows(1);
-  EXPECT_EQ(uniformValue(withFloats.object, rows.slots[0]), std::vector<float>{0.5f});
-  EXPECT_EQ(uniformValue(withFloats.object, rows.slots[1]), std::vector<float>{0.25f});
+  EXPECT_EQ(uniformValue(withFloats, rows.slots[0]), std::vector<float>{0.5f});
+  EXPECT_EQ(uniformValue(withFloats, rows.slots[1]), std::vector<float>{0.25f});
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -168,8 +154,8 @@ TEST(ProgramBindingTest, ReleaseUnbindsEveryUnitAndSendsNoUniform) {
 // at the end is never sent.
 TEST(ProgramBindingTest, WalkStaysInsideTheProgramsRows) {
   ASSERT_TRUE(useHeadlessGl());
-  const BoundProgram program = programFor(47);
-  ASSERT_NE(program.object, 0u);
+  const GLuint program = libraryProgram(47);
+  ASSERT_NE(program, 0u);
   const ParameterRows rows = parameterRows(47);
   int32_t floats = 0;
   for (int32_t s = 0; s < rows.slotCount; ++s) floats += rows.slots[s].components;
@@ -181,12 +167,12 @@ TEST(ProgramBindingTest, WalkStaysInsideTheProgramsRows) {
   TestNode test(47);
   for (int32_t v = 1; v <= floats + 6; ++v) test.addFloat(static_cast<float>(v));
   test.add(slotTexture, static_cast<int32_t>(texture)).add(slotTexture, extra).add(slotImage, extra);
-  bind(*test.node, program, false);
+  bindProgramParameters(*test.node, false);
   float next = 1;
   for (int32_t s = 0; s < rows.slotCount; ++s) {
     std::vector<float> expected;
     for (int32_t c = 0; c < rows.slots[s].components; ++c) expected.push_back(next++);
-    EXPECT_EQ(uniformValue(program.object, rows.slots[s]), expected) << "location " << rows.slots[s].location;
+    EXPECT_EQ(uniformValue(program, rows.slots[s]), expected) << "location " << rows.slots[s].location;
   }
   EXPECT_EQ(textureOnUnit(0), GLint(texture));
   EXPECT_EQ(textureOnUnit(1), 0);
@@ -194,21 +180,21 @@ TEST(ProgramBindingTest, WalkStaysInsideTheProgramsRows) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   // Three floats for program 45's one vec4: nothing is sent.
-  const BoundProgram solid = programFor(45);
-  ASSERT_NE(solid.object, 0u);
+  const GLuint solid = libraryProgram(45);
+  ASSERT_NE(solid, 0u);
   TestNode full(45), partial(45);
   full.addFloat(1).addFloat(2).addFloat(3).addFloat(4);
   partial.addFloat(5).addFloat(6).addFloat(7);
-  bind(*full.node, solid, false);
-  bind(*partial.node, solid, false);
-  EXPECT_EQ(uniformValue(solid.object, parameterRows(45).slots[0]), (std::vector<float>{1, 2, 3, 4}));
+  bindProgramParameters(*full.node, false);
+  bindProgramParameters(*partial.node, false);
+  EXPECT_EQ(uniformValue(solid, parameterRows(45).slots[0]), (std::vector<float>{1, 2, 3, 4}));
 }
 
 // A program index without a program binds nothing and leaves the current
 // program alone.
 TEST(ProgramBindingTest, IndexWithoutProgramBindsNothing) {
   ASSERT_TRUE(useHeadlessGl());
-  const GLuint other = standInProgram(parameterRows(45));
+  const GLuint other = libraryProgram(45);
   glUseProgram(other);
   const GLuint texture = imageTexture();
   glActiveTexture(GL_TEXTURE0);

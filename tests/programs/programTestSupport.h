@@ -1,12 +1,8 @@
-// Helpers shared by the program library's tests: test nodes, stand-in
-// programs with a program's declared float parameters, and GL queries that
-// the player's function table does not carry.
+// Helpers shared by the program library's tests: test nodes, building single
+// programs, and GL queries that the player's function table does not carry.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 #include "graph/graph.h"
 #include "graph/node.h"
@@ -19,19 +15,6 @@
 template <class Fn>
 Fn glQuery(const char* name) {
   return reinterpret_cast<Fn>(platform::getProcAddress(name));
-}
-
-// The stage-suffix word of a GL shader type, as the stage files spell it.
-inline std::string stageSuffix(GLenum type) {
-  switch (type) {
-    case GL_VERTEX_SHADER: return "vert";
-    case GL_TESS_CONTROL_SHADER: return "tesc";
-    case GL_TESS_EVALUATION_SHADER: return "tese";
-    case GL_GEOMETRY_SHADER: return "geom";
-    case GL_FRAGMENT_SHADER: return "frag";
-    case GL_COMPUTE_SHADER: return "comp";
-    default: return "?";
-  }
 }
 
 // A program node whose inputs are all unlinked values, appended in order.
@@ -52,23 +35,6 @@ struct TestNode {
     return *this;
   }
 };
-
-// A linked program that declares, at their locations and with their sizes,
-// the float parameters of `rows`, all of them active.
-inline GLuint standInProgram(const ParameterRows& rows) {
-  static const char* const types[] = {"", "float", "vec2", "vec3", "vec4"};
-  std::string declarations, sum = "0.0";
-  for (int32_t s = 0; s < rows.slotCount; ++s) {
-    const UniformSlot& slot = rows.slots[s];
-    const std::string name = "u" + std::to_string(slot.location);
-    declarations += "layout(location = " + std::to_string(slot.location) + ") uniform " +
-                    types[slot.components] + " " + name + ";\n";
-    sum += " + dot(" + name + ", " + name + ")";
-  }
-  const std::string fragment = "#version 430\n" + declarations +
-                               "out vec4 color;\nvoid main() { color = vec4(" + sum + "); }\n";
-  return buildProbeProgram({{GL_VERTEX_SHADER, stageFile(fullscreenStageFile)}, {GL_FRAGMENT_SHADER, fragment}});
-}
 
 // Builds one program of the library unless it exists, with its location
 // list; false when its stage files are not all there.
