@@ -1,9 +1,10 @@
 #version 430
 #include "prelude.glsl"
 // Writes a mesh surface into the four G-buffer targets. The material comes
-// from the mesh parameters, scaled by the layers of the texture array when
-// one is bound: layer 0 albedo, layer 1 (metallic, roughness) factors,
-// layer 2 emission.
+// from the mesh parameters, scaled by the layers of a bound texture array of
+// at least three layers: layer 0 albedo, layer 1 (metallic, roughness)
+// factors, layer 2 emission. Without such an array (an unbound sampler reads
+// as a single black layer) the parameters stand alone and nothing glows.
 
 in vec3 worldPos;
 in vec3 normal;
@@ -23,15 +24,17 @@ layout(location = 106) uniform float mesh_metallic = 1.0;
 layout(location = 107) uniform float mesh_roughness = 1.0;
 layout(location = 112) uniform vec3 mesh_emissiveColor = vec3(1.0, 1.0, 1.0);
 
-vec4 layerOr(int layer, int layerCount, vec4 fallback) {
-  return layer < layerCount ? texture(textures, vec3(uv, float(layer))) : fallback;
+const int meshLayerCount = 3;
+
+vec4 layerOr(int layer, bool textured, vec4 fallback) {
+  return textured ? texture(textures, vec3(uv, float(layer))) : fallback;
 }
 
 void main() {
-  int layerCount = textureSize(textures, 0).z;
-  vec3 albedo = mesh_albedoColor * layerOr(0, layerCount, vec4(1.0)).rgb;
-  vec2 metallicRoughness = vec2(mesh_metallic, mesh_roughness) * layerOr(1, layerCount, vec4(1.0)).rg;
-  vec3 emission = mesh_emissiveColor * layerOr(2, layerCount, vec4(0.0)).rgb;
+  bool textured = textureSize(textures, 0).z >= meshLayerCount;
+  vec3 albedo = mesh_albedoColor * layerOr(0, textured, vec4(1.0)).rgb;
+  vec2 metallicRoughness = vec2(mesh_metallic, mesh_roughness) * layerOr(1, textured, vec4(1.0)).rg;
+  vec3 emission = mesh_emissiveColor * layerOr(2, textured, vec4(0.0)).rgb;
 
   vec3 toCamera = cam_pos - worldPos;
   vec3 geometric = normalize(cross(dFdx(worldPos), dFdy(worldPos)));
