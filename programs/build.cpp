@@ -40,6 +40,12 @@ const char* stageKindName(uint32_t type) {
 }  // namespace
 
 GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source) {
+  if (!source) {
+    char what[256];
+    std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
+                  stageKindName(stage.type), stage.file);
+    failBuild(what, "");
+  }
   const GLuint shader = glCreateShader(stage.type);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);

@@ -131,7 +131,8 @@ TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
   EXPECT_FALSE(programUsesLocation(far + 1, 5)) << "an index past the lists uses nothing";
 }
 
-// A broken stage or program ends start-up with exit code 1 and names itself.
+// A broken or absent stage, or a program that does not link, ends start-up
+// with exit code 1 and names itself.
 TEST(ProgramBuildDeathTest, FailedCompileOrLinkEndsStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -149,4 +150,6 @@ TEST(ProgramBuildDeathTest, FailedCompileOrLinkEndsStartUp) {
         linkProgram(9, program);
       },
       testing::ExitedWithCode(1), "program 9 does not link:\n.*missing");
+  EXPECT_EXIT(compileStage(12, {GL_FRAGMENT_SHADER, "12_Absent.frag.glsl"}, shaderSource("12_Absent.frag.glsl")),
+              testing::ExitedWithCode(1), "program 12: the fragment stage 12_Absent.frag.glsl is not in the build");
 }
