@@ -128,6 +128,9 @@ void expectImage(const Image& actual, const std::function<Rgba(int, int)>& refer
 
 float tcOf(int i, int n) { return (i + 0.5f) / n; }
 
+// Where the tests leave pictures to look at.
+std::string lookPath(const char* name) { return std::string(BRANTIVO_BUILD_DIR) + "/" + name; }
+
 // The rotation R(p, a) of the shader prelude.
 std::array<float, 2> rotated(float x, float y, float a) {
   return {x * std::cos(a) + y * std::sin(a), y * std::cos(a) - x * std::sin(a)};
@@ -409,6 +412,7 @@ TEST(FilterProgramsTest, ScalePatternAndArrowsDrawOnlyTheirShapes) {
     cx -= std::floor(cx), cy -= std::floor(cy);
     return arrowCell(cx, cy, 1.5f) ? colour : cleared;
   }, 1e-6f, "ScalePattern", 3);
+  EXPECT_TRUE(writeProbePng(lookPath("filterLook_ScalePattern.png").c_str(), w, h, pattern.px));
 
   // Arrows: the left quarter of in0 is red and masks them out.
   const Image mask = imageOf(w, h, [&](int x, int) { return Rgba{x < w / 4 ? 1.0f : 0.0f, 0, 0, 1}; });
@@ -479,8 +483,6 @@ TEST(FilterProgramsTest, ValueNoiseFollowsItsOctaves) {
               [](int, int) { return Rgba{0.5f, 0.5f, 0.5f, 1}; }, 0, "ValueNoise contrast 0");
 }
 
-std::string lookPath(const char* name) { return std::string(BRANTIVO_BUILD_DIR) + "/" + name; }
-
 TEST(FilterProgramsTest, NoiseImageSamplesFractalNoiseInSquarePixels) {
   ASSERT_TRUE(useHeadlessGl());
   const int w = 96, h = 48;
@@ -526,6 +528,112 @@ TEST(FilterProgramsTest, CubeTunnelAnimatesAFiniteNonTrivialPicture) {
   // The tumbling cube sits ahead of the camera, in the middle of the view.
   const Rgba centre = early.at(w / 2, h / 2);
   EXPECT_GT(centre[0], centre[2]) << "the orange cube is in the centre";
+}
+
+TEST(FilterProgramsTest, SsaoUpsampleWeighsNeighboursByNormalAndDepth) {
+  ASSERT_TRUE(useHeadlessGl());
+  const int w = 5, h = 4;  // half resolution; the G-buffer textures are twice the size
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const Image occlusion = randomImage(w, h, 42);
+  const Image colours = imageOf(2 * w, 2 * h, [&](int, int) { return Rgba{0.3f, 0.3f, 0.3f, 2.0f + unit(rng)}; });
+  // Some texels carry no surface (zero normal): at the pixel itself, and among neighbours.
+  const Image normals = imageOf(2 * w, 2 * h, [&](int x, int y) {
+    if ((x + 3 * y) % 7 == 0) return Rgba{0, 0, 0, 0};
+    float n[3] = {unit(rng), unit(rng), 1.0f};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return Rgba{n[0] / length, n[1] / length, n[2] / length, 0};
+  });
+  bindInputs({{0, &occlusion}, {1, &colours}, {2, &normals}});
+  auto squared = [](const Rgba& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; };
+  int surfaceless = 0;
+  expectImage(run("10_SsaoUpsample.frag.glsl", w, h), [&](int x, int y) {
+    const Rgba n = normals.at(2 * x, 2 * y);
+    if (squared(n) < 0.2f) return ++surfaceless, Rgba{1, 1, 1, 1};
+    const float depth = colours.at(2 * x, 2 * y)[3];
+    float weights = 0, sum = 0;
+    for (int dy = -2; dy <= 1; ++dy)
+      for (int dx = -2; dx <= 1; ++dx) {
+        const int qx = std::clamp(x + dx, 0, w - 1), qy = std::clamp(y + dy, 0, h - 1);
+        const Rgba m = normals.at(2 * qx, 2 * qy);
+        if (squared(m) <= 0.001f) continue;
+        const Rgba difference{n[0] - m[0], n[1] - m[1], n[2] - m[2], 0};
+        const float weight = 1.0f / (1.0f + 5.0f * std::sqrt(squared(difference))) /
+                             (1.0f + 50.0f * std::abs(colours.at(2 * qx, 2 * qy)[3] - depth) / depth);
+        weights += weight, sum += weight * occlusion.at(qx, qy)[0];
+      }
+    return Rgba{sum / weights, sum / weights, sum / weights, 1};
+  }, 1e-4f, "SsaoUpsample");
+  EXPECT_GT(surfaceless, 0) << "the fixture covers a pixel without a surface";
+  // With no strength nothing is written: the cleared target shows through.
+  expectImage(run("10_SsaoUpsample.frag.glsl", w, h, [] { glUniform1f(13, 0.0f); }),
+              [](int, int) { return Rgba{0, 0, 0, 0}; }, 0, "SsaoUpsample strength 0");
+}
+
+// A G-buffer (distance along the ray in alpha, world normals) of planes seen
+// from the origin looking down -z with a 60 degree field of view.
+struct Plane {
+  float normal[3];
+  float offset;  // points p with dot(normal, p) = offset
+};
+
+void planeScene(int size, const std::vector<Plane>& planes, Image& colours, Image& normals) {
+  const float focal = 1.0f / std::tan(60.0f * pi / 360.0f);
+  colours = imageOf(size, size, [](int, int) { return Rgba{0, 0, 0, 1000.0f}; });
+  normals = imageOf(size, size, [](int, int) { return Rgba{0, 0, 0, 0}; });
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float d[3] = {2 * tcOf(x, size) - 1, 2 * tcOf(y, size) - 1, -focal};
+      const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      for (float& c : d) c /= length;
+      float nearest = 1000.0f;
+      const Plane* hit = nullptr;
+      for (const Plane& plane : planes) {
+        const float facing = plane.normal[0] * d[0] + plane.normal[1] * d[1] + plane.normal[2] * d[2];
+        const float t = facing < 0 ? plane.offset / facing : -1.0f;
+        if (t > 0 && t < nearest) nearest = t, hit = &plane;
+      }
+      if (!hit) continue;
+      const std::size_t k = (static_cast<std::size_t>(y) * size + x) * 4;
+      colours.px[k + 3] = nearest;
+      std::copy_n(hit->normal, 3, &normals.px[k]);
+    }
+}
+
+TEST(FilterProgramsTest, HorizonAoDarkensACreaseAndLeavesFlatSurfacesOpen) {
+  ASSERT_TRUE(useHeadlessGl());
+  const int full = 64, half = 32;
+  auto camera = [] {
+    glUniform3f(1, 0, 0, 0), glUniform3f(2, 0, 0, -1), glUniform3f(3, 0, 1, 0);
+    glUniform1f(11, 0.5f), glUniform1f(14, 6.0f);
+  };
+  Image colours, normals;
+  // A wall facing the camera: every sample lies in its plane.
+  planeScene(full, {{{0, 0, 1}, -5}}, colours, normals);
+  bindInputs({{0, &colours}, {1, &normals}});
+  expectImage(run("34_HorizonAo.frag.glsl", half, half, camera), [](int, int) { return Rgba{1, 1, 1, 1}; }, 1e-3f,
+              "HorizonAo flat wall");
+
+  // The floor y = -1 meets the wall z = -4; the upper part of the frame is
+  // wall far above the crease, and the crease itself is occluded.
+  planeScene(full, {{{0, 0, 1}, -4}, {{0, 1, 0}, -1}}, colours, normals);
+  bindInputs({{0, &colours}, {1, &normals}});
+  const Image ao = run("34_HorizonAo.frag.glsl", half, half, camera);
+  EXPECT_TRUE(writeProbePng(lookPath("filterLook_HorizonAo_crease.png").c_str(), half, half, ao.px));
+  // The crease projects to y = -1/4 * focal on the screen.
+  const float creaseScreenY = -0.25f / std::tan(60.0f * pi / 360.0f);
+  const int creaseRow = static_cast<int>((creaseScreenY * 0.5f + 0.5f) * half);
+  float creaseVisibility = 0;
+  for (int x = 0; x < half; ++x) creaseVisibility += ao.at(x, creaseRow)[0] / half;
+  EXPECT_LT(creaseVisibility, 0.85f) << "row " << creaseRow;
+  for (int x = 0; x < half; ++x) {
+    EXPECT_NEAR(ao.at(x, half - 1)[0], 1.0f, 1e-3f) << "top row, x " << x;
+    EXPECT_EQ(ao.at(x, creaseRow)[3], 1.0f);
+    EXPECT_GE(ao.at(x, creaseRow)[0], 0.0f);
+  }
+  // Without strength the output is plain white.
+  expectImage(run("34_HorizonAo.frag.glsl", half, half, [&] { camera(), glUniform1f(13, 0.0f); }),
+              [](int, int) { return Rgba{1, 1, 1, 1}; }, 0, "HorizonAo strength 0");
 }
 
 }  // namespace
