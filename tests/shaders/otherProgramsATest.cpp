@@ -464,10 +464,9 @@ TEST(OtherProgramsATest, StylizedSceneGeometryAndDeferredPasses) {
   ASSERT_NE(program, 0u);
   const int w = 480, h = 202;
   glUseProgram(program);
-  const float camPos[3] = {30.0f, 16.0f, 34.0f};
-  const float len = std::sqrt(30.0f * 30.0f + 12.0f * 12.0f + 34.0f * 34.0f);
-  glUniform3f(1, camPos[0], camPos[1], camPos[2]);
-  glUniform3f(2, -30.0f / len, -12.0f / len, -34.0f / len);
+  const float len = std::sqrt(17.0f * 17.0f + 7.0f * 7.0f + 21.0f * 21.0f);
+  glUniform3f(1, 17.0f, 10.0f, 21.0f);
+  glUniform3f(2, -17.0f / len, -7.0f / len, -21.0f / len);
   glUniform3f(3, 0.0f, 1.0f, 0.0f);
   glUniform2f(1000, 1.0f / w, 1.0f / h);
   glUniform1f(53, -9.0f);                      // ground below the boxes
@@ -503,7 +502,7 @@ TEST(OtherProgramsATest, StylizedSceneGeometryAndDeferredPasses) {
   for (int k = 0; k < w * h; ++k) ASSERT_EQ(lit[0][k * 4 + 3], gbuffer[0][k * 4 + 3]) << "distance passes on";
   // Exposure for looking: the lit radiance is in the hundreds.
   Pixels picture = lit[0];
-  for (float& v : picture) v = 1.0f - std::exp(-v * 0.02f);
+  for (float& v : picture) v = 1.0f - std::exp(-v * 0.2f);
   writeProbePng((std::string(BRANTIVO_BUILD_DIR) + "/stylizedScene.png").c_str(), w, h, picture);
 }
 
