@@ -400,7 +400,7 @@ TEST(PostProgramsTest, BokehPassesKeepAFlatColourAndBlurAnEdge) {
   EXPECT_GT(left, 0.05f) << "light reaches across the edge";
   EXPECT_LT(right, 0.95f);
   EXPECT_GT(right, left);
-  writeProbePng("bokehEdge.png", w, h, blurred);
+  writeProbePng(BRANTIVO_BUILD_DIR "/post-bokehEdge.png", w, h, blurred);
 }
 
 struct Camera {
@@ -517,6 +517,99 @@ TEST(PostProgramsTest, TemporalAaClipsAnyHistoryOntoAFlatPicture) {
   const Pixels stored = renderProbe(program, w, h, 2, 1);
   EXPECT_EQ(stored[at(w, 5, 4) + 3], 0.0f);
   EXPECT_NEAR(stored[at(w, 5, 4) + 1], colour[1], 1e-4);
+}
+
+// Draws n scope points with additive blending into a new 924 x 256 target.
+Pixels drawScopes(GLuint program, GLuint picture, int n, float brightness) {
+  const int w = 924, h = 256;
+  GLint savedFramebuffer = 0, savedViewport[4];
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
+  glGetIntegerv(GL_VIEWPORT, savedViewport);
+  GLuint framebuffer = 0, target = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  bindTexture(0, picture);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(program);
+  glUniform1f(102, brightness);
+  glUniform1i(100, 0);
+  glUniform1f(101, static_cast<float>(n));
+  glUniform2f(1000, 1.0f / w, 1.0f / h);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glDrawArrays(GL_POINTS, 0, n);
+  glDisable(GL_BLEND);
+  glUseProgram(0);
+  Pixels px(static_cast<std::size_t>(w) * h * 4);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, savedFramebuffer);
+  glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &target);
+  return px;
+}
+
+// Black samples sit on the bottom row of the three parade columns and at the
+// vectorscope centre in grey 0.6; white ones on the top row and within a
+// pixel of the centre. Each point adds half its colour.
+TEST(ScopesProgramTest, BlackAndWhiteSamplesLandWhereTheScopesPutThem) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint program = buildScopes();
+  ASSERT_NE(program, 0u);
+  const int w = 924, n = 1729;  // the shipped count; with fewer than 256 points all share one column
+  const float columnEdges[4] = {0.0f, 197.1f, 394.2f, 591.4f};  // window x of the three parade columns
+  struct Case {
+    float value, brightness;
+    int row;
+    float scopeGrey;
+  };
+  for (const Case c : {Case{0, 1, 0, 0.6f}, Case{1, 1, 255, 0.57735f}, Case{1, 0, 255, 0.0f}}) {
+    const Pixels px = drawScopes(program, makeFloatTexture(2, 2, Pixels(16, c.value)), n, c.brightness);
+    double energy[3] = {0, 0, 0};
+    int columnsHit[3] = {0, 0, 0};
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float* p = &px[at(w, x, y)];
+        if (p[0] + p[1] + p[2] == 0) continue;
+        for (int k = 0; k < 3; ++k) energy[k] += p[k];
+        if (x > 700) {
+          EXPECT_EQ(x, 757) << "vectorscope point off centre";
+          EXPECT_TRUE(y == 127 || y == 128) << y;
+          EXPECT_NEAR(p[0], p[1], 1e-5);
+          EXPECT_NEAR(p[0], p[2], 1e-5);
+          continue;
+        }
+        EXPECT_EQ(y, c.row) << "parade point at x " << x;
+        const int dominant = p[0] > p[1] && p[0] > p[2] ? 0 : p[1] > p[2] ? 1 : 2;
+        EXPECT_GE(x + 1.0f, columnEdges[dominant]) << "channel " << dominant;
+        EXPECT_LE(x, columnEdges[dominant + 1]) << "channel " << dominant;
+        ++columnsHit[dominant];
+      }
+    const double perSample = 0.5 * c.brightness * (1 + 0.02 + 0.02 + c.scopeGrey);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(energy[k], n * perSample, 1e-2) << "channel " << k << ", every point lands in the target";
+      if (c.brightness > 0) EXPECT_GT(columnsHit[k], 1) << "samples spread across the column";
+    }
+  }
+
+  // For looking at: the scopes of a picture of all hues and brightnesses.
+  const int pw = 64, ph = 64;
+  Pixels hues(static_cast<std::size_t>(pw) * ph * 4, 1.0f);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x)
+      for (int k = 0; k < 3; ++k)
+        hues[at(pw, x, y) + k] =
+            (0.5f + 0.5f * std::cos(6.2831853f * (float(x) / pw - k / 3.0f))) * float(y) / (ph - 1);
+  const Pixels scopes = drawScopes(program, makeFloatTexture(pw, ph, hues), n, 1.0f);
+  EXPECT_TRUE(writeProbePng(BRANTIVO_BUILD_DIR "/post-scopes.png", w, 256, scopes));
 }
 
 }  // namespace
