@@ -1,3 +1,4 @@
+#include "app/glFunctions.h"
 #include "graph/node.h"
 #include "programs/programTable.h"
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/glFunctions.h"
 #include "app/loadingScreen.h"
 #include "platform/platform.h"
 #include "programs/programTable.h"

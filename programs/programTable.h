@@ -6,12 +6,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <array>
 #include <cstdint>
 
-#include "app/glFunctions.h"
 #include "graph/graph.h"
 #include "programs/programs.h"
-
 
 // One stage of the stage table. Its source text is the embedded, already
 // joined text of `file` in the shader folder.
@@ -299,13 +298,17 @@ struct ParameterRows {
   int32_t unitCount;
 };
 
+// Index of each program's first entry in a flat table, from the per-program counts.
+constexpr std::array<int32_t, programCount> firstEntries(const int32_t (&counts)[programCount]) {
+  std::array<int32_t, programCount> first{};
+  for (int32_t p = 1; p < programCount; ++p) first[p] = first[p - 1] + counts[p - 1];
+  return first;
+}
+inline constexpr std::array<int32_t, programCount> firstSlots = firstEntries(parameterSlotCounts);
+inline constexpr std::array<int32_t, programCount> firstUnits = firstEntries(parameterUnitCounts);
+
 constexpr ParameterRows parameterRows(int32_t program) {
-  int32_t firstSlot = 0, firstUnit = 0;
-  for (int32_t p = 0; p < program; ++p) {
-    firstSlot += parameterSlotCounts[p];
-    firstUnit += parameterUnitCounts[p];
-  }
-  return {parameterSlots + firstSlot, parameterSlotCounts[program], parameterUnits + firstUnit,
+  return {parameterSlots + firstSlots[program], parameterSlotCounts[program], parameterUnits + firstUnits[program],
           parameterUnitCounts[program]};
 }
 
@@ -351,6 +354,9 @@ constexpr bool tablesAgree() {
     if (!sameText(stageTable[first].file, fullscreenStageFile)) return false;
     if (!namedAfter(stageTable[first + 1], p) || stageTable[first + 1].type != GL_FRAGMENT_SHADER) return false;
   }
+  if (firstSlots[programCount - 1] + parameterSlotCounts[programCount - 1] != parameterSlotCount ||
+      firstUnits[programCount - 1] + parameterUnitCounts[programCount - 1] != parameterUnitCount)
+    return false;
   return firstStage(5) == 7 && firstStage(6) == 11 && firstStage(7) == 14 &&
          sameText(stageTable[firstStage(7) + 2].file, stageTable[firstStage(6) + 2].file);
 }

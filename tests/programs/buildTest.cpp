@@ -62,7 +62,12 @@ TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
       shaders.insert(attached[k]);
     }
     expectedShaders += stageCounts[p];
+    ASSERT_GT(graph->uniformLocations.size(), p);
+    EXPECT_NE(graph->uniformLocations[p], nullptr) << "program " << p << " has no location list";
+    EXPECT_FALSE(programUsesLocation(p, 0)) << "program " << p;
   }
+  // Temporal antialiasing reprojects with the camera; its frame number sits at location 0.
+  EXPECT_TRUE(programUsesLocation(35, 1));
   EXPECT_EQ(static_cast<int32_t>(shaders.size()), expectedShaders) << "every stage entry has a shader object of its own";
   EXPECT_TRUE(missing.empty()) << "stage files not written yet:" << missing;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
