@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -89,6 +90,7 @@ UniformLocationList* newLocationList() {
 // The graph's list for a program, creating the lists up to it first; null
 // only when the heap is exhausted.
 UniformLocationList* locationList(int32_t program) {
+  assert(graph && program >= 0 && "the graph owns the lists and must exist before programs are built");
   DynArray<UniformLocationList*>& lists = graph->uniformLocations;
   while (lists.size() <= program) lists.push(newLocationList());
   if (!lists[program]) lists[program] = newLocationList();
