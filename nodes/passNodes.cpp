@@ -9,6 +9,7 @@
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"
 #include "nodes/renderTarget.h"
+#include "programs/programTable.h"
 #include "programs/programs.h"
 
 namespace {
@@ -27,9 +28,19 @@ void setPixelSize(int32_t width, int32_t height) {
 
 bool hasProgram(int32_t program) { return program >= 0 && programObject(program) != 0; }
 
+bool nodeSetsUniform(int32_t program, int32_t location) {
+  if (!programUsesLocation(program, location)) return false;
+  // A program may use one of these locations for a parameter of its own (the
+  // blend program's float "Mode" sits at 100): the parameter keeps it.
+  const ParameterRows rows = parameterRows(program);
+  for (int32_t s = 0; s < rows.slotCount; ++s)
+    if (rows.slots[s].location == location) return false;
+  return true;
+}
+
 void setFrameUniforms(int32_t program, int32_t width, int32_t height) {
-  if (programUsesLocation(program, frameIndexLocation)) glUniform1i(frameIndexLocation, frameCounter);
-  if (programUsesLocation(program, pixelSizeLocation)) setPixelSize(width, height);
+  if (nodeSetsUniform(program, frameIndexLocation)) glUniform1i(frameIndexLocation, frameCounter);
+  if (nodeSetsUniform(program, pixelSizeLocation)) setPixelSize(width, height);
 }
 
 void handOutTextures(Node& node, const RenderTarget* target) {

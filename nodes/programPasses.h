@@ -14,6 +14,10 @@ struct RenderTarget;
 // that no uniform or draw call goes out without a current program.
 bool hasProgram(int32_t program);
 
+// True when the node sets the uniform at location itself: the program has it
+// active and no parameter of the program feeds it.
+bool nodeSetsUniform(int32_t program, int32_t location);
+
 // Frame index at location 100 and pixel size at 1000, each only where the
 // program has it.
 void setFrameUniforms(int32_t program, int32_t width, int32_t height);

@@ -70,7 +70,7 @@ void ScopesNode::evaluate() {
   if (drawing) {
     bindProgramParameters(*this, false);
     setFrameUniforms(program, target->width, target->height);
-    if (programUsesLocation(program, pointCountLocation))
+    if (nodeSetsUniform(program, pointCountLocation))
       glUniform1f(pointCountLocation, static_cast<float>(pointCount));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
