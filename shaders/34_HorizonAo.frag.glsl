@@ -23,15 +23,15 @@ layout(location = 19) uniform float main_marcher_orthoFovDistance = 100.0;
 layout(location = 1000) uniform vec2 pixelSize;
 
 vec3 basisU, basisV, basisW;
+float aspect, focal, orthoHalfHeight;
 
 // The camera-space point seen at tc at the given distance along its ray,
 // with the ray built as the scene pass builds it (perspective blended towards
 // orthographic).
 vec3 viewPosition(vec2 tc, float distance) {
-  vec2 sc = (tc * 2.0 - 1.0) * vec2(pixelSize.y / pixelSize.x, 1.0);
-  vec3 perspective = normalize(vec3(sc, -1.0 / tan(cam_fov * PI / 360.0)));
-  float s = 0.5 * tan(0.5 * 3.1415 * cam_fov / 180.0) * main_marcher_orthoFovDistance;
-  vec3 origin = vec3(s * sc, 0.0) * main_marcher_orthoPerspective;
+  vec2 sc = (tc * 2.0 - 1.0) * vec2(aspect, 1.0);
+  vec3 perspective = normalize(vec3(sc, -focal));
+  vec3 origin = vec3(orthoHalfHeight * sc, 0.0) * main_marcher_orthoPerspective;
   vec3 direction = mix(perspective, vec3(0.0, 0.0, -1.0), saturate(main_marcher_orthoPerspective));
   return origin + direction * distance;
 }
@@ -49,6 +49,9 @@ void main() {
   basisU = normalize(cross(cam_dir, cam_up));
   basisV = normalize(cam_up);
   basisW = normalize(-cam_dir);
+  aspect = pixelSize.y / pixelSize.x;
+  focal = 1.0 / tan(cam_fov * PI / 360.0);
+  orthoHalfHeight = 0.5 * tan(0.5 * 3.1415 * cam_fov / 180.0) * main_marcher_orthoFovDistance;
   vec3 position = viewPosition(texcoord, depth);
   vec3 normal = normalize(toView(worldNormal));
 
@@ -61,9 +64,7 @@ void main() {
   float offset = fract(seed * 0.7548776662);
 
   // Radius in pixels of this target: world units projected at this depth.
-  float halfHeight = mix(depth * tan(cam_fov * PI / 360.0),
-                         0.5 * tan(0.5 * 3.1415 * cam_fov / 180.0) * main_marcher_orthoFovDistance,
-                         saturate(main_marcher_orthoPerspective));
+  float halfHeight = mix(depth / focal, orthoHalfHeight, saturate(main_marcher_orthoPerspective));
   float worldPerPixel = 2.0 * halfHeight * pixelSize.y;
   float radius = main_shading_ssao_screenspaceRadius != 0.0 ? main_shading_ssao_radius / pixelSize.y
                                                             : main_shading_ssao_radius / worldPerPixel;
