@@ -2,6 +2,7 @@
 // maths, its materials, and the picture it draws with the show's settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -497,6 +498,105 @@ TEST(MainSceneTest, EnvironmentBrdfFitMatchesItsFormula) {
     const double a = std::min(r[0] * r[0], std::exp2(-9.28 * dotNV)) * r[0] + r[1];
     EXPECT_NEAR(px[0], -1.04 * a + r[2], 1e-5) << roughness << " " << dotNV;
     EXPECT_NEAR(px[1], 1.04 * a + r[3], 1e-5) << roughness << " " << dotNV;
+  }
+}
+
+// CPU reference of the two light models.
+namespace lightReference {
+
+V3 mul(V3 a, V3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+double sat(double x) { return std::clamp(x, 0.0, 1.0); }
+double schlick(double f0, double f90, double u) { return f0 + (f90 - f0) * std::pow(1 - u, 5); }
+
+struct Surface {
+  V3 p, n, v, r, albedo, specular;
+  double roughness, alpha, F0;
+};
+
+Surface surface(V3 p, V3 n, V3 v, V3 albedo, V3 specular, double roughness, double F0) {
+  roughness = std::clamp(roughness, 0.07, 1.0);
+  const V3 r = normalize(v - n * (2 * dot(n, v)));
+  return {p, n, v, r, albedo, specular, roughness, roughness * roughness, F0};
+}
+
+V3 ending(const Surface& s, V3 toLight, V3 color, double intensity, double distBySize, double attenuation, double NL,
+          double specularEnergy) {
+  const V3 l = normalize(toLight), h = normalize(s.v + l);
+  const double nv = sat(dot(s.n, s.v)), nl = sat(dot(s.n, l)), nh = sat(dot(s.n, h)), vh = sat(dot(s.v, h));
+  const double a2 = s.alpha * s.alpha, k = s.alpha / 2;
+  const double D = a2 / std::pow((nh * a2 - nh) * nh + 1, 2);
+  const double V = 0.25 / (((1 - k) * nl + k) * ((1 - k) * nv + k));
+  const double F = schlick(s.F0, sat(50 * s.F0), vh);
+  const double fd90 = 0.5 * s.roughness + 2 * dot(l, h) * dot(l, h) * s.roughness;
+  const double disney = schlick(1, fd90, nl) * schlick(1, fd90, nv) * (1 + (1 / 1.51 - 1) * s.roughness);
+  const double blend = sat((distBySize - 4) / 2);
+  const V3 diffuse = s.albedo * (1 + (disney - 1) * blend);
+  const V3 lit = diffuse + s.specular * (F * V * D * specularEnergy);
+  return mul(lit, color) * (intensity * attenuation * NL / M_PI);
+}
+
+V3 directional(const Surface& s, V3 L, double rho, V3 color, double intensity) {
+  V3 toLight = L;
+  const double NL = sat(dot(s.n, L));
+  const V3 c = s.r * dot(toLight, s.r) - toLight;
+  toLight = toLight + c * sat(rho / std::sqrt(dot(c, c)));
+  const double energy = std::pow(sat(s.alpha / sat(0.5 * sat(rho) + s.alpha)), 2);
+  return ending(s, toLight, color, intensity, std::sqrt(dot(toLight, toLight)) / rho, 1, NL, energy);
+}
+
+double diffuseIntegral(V3 n, V3 a, V3 u, double t) {
+  const V3 at = a + u * t;
+  const double lu = std::sqrt(dot(u, u)), lat = std::sqrt(dot(at, at));
+  return lat * dot(n, u) / dot(u, u) +
+         std::log(lu * lat + t * dot(u, u) + dot(a, u)) * dot(cross(cross(u, a), u), n) / (lu * lu * lu);
+}
+
+V3 tube(const Surface& s, V3 P, V3 U, double rho, double lambda, V3 color, double intensity) {
+  V3 toLight = P - s.p;
+  const double dist = std::sqrt(dot(toLight, toLight));
+  const V3 u = U * lambda, a = toLight - u * 0.5, b = toLight + u * 0.5;
+  const double rDotU = dot(s.r, u);
+  const double t = sat(dot(a, s.r * rDotU - u) / (lambda * lambda - rDotU * rDotU));
+  toLight = a + u * t;
+  double energy = sat(s.alpha / sat(0.5 * sat(lambda / dist) + s.alpha));
+  const double tc = sat(dot(s.n, a * -1) / dot(s.n, u));
+  const double tMin = dot(s.n, a) > 0 ? 0 : tc, tMax = dot(s.n, b) > 0 ? 1 : tc;
+  const double NL = sat(diffuseIntegral(s.n, a, u, tMax) - diffuseIntegral(s.n, a, u, tMin));
+  const double attenuation = 1 / (0.5 * (std::sqrt(dot(a, a) * dot(b, b)) + dot(a, b)) + 1);
+  const V3 c = s.r * dot(toLight, s.r) - toLight;
+  toLight = toLight + c * sat(rho / std::sqrt(dot(c, c)));
+  energy *= std::pow(sat(s.alpha / sat(0.5 * sat(rho / dist) + s.alpha)), 2);
+  return ending(s, toLight, color, intensity, std::sqrt(dot(toLight, toLight)) / (lambda + rho), attenuation, NL,
+                energy);
+}
+
+}  // namespace lightReference
+
+TEST(MainSceneTest, SunAndTubeLightsMatchTheirFormulas) {
+  ASSERT_TRUE(useHeadlessGl());
+  const V3 p{1, 0.5, -2}, n = normalize({0.2, 1, 0.1}), v = normalize({-0.3, 0.5, 1});
+  const V3 albedo{0.5, 0.3, 0.2}, specular{0.9, 0.8, 0.7}, sun = normalize({-0.6967, 0.6295, -0.3439});
+  const std::string surface =
+      "lightSurface(vec3(1.0, 0.5, -2.0), normalize(vec3(0.2, 1.0, 0.1)), normalize(vec3(-0.3, 0.5, 1.0)), "
+      "vec3(0.5, 0.3, 0.2), vec3(0.9, 0.8, 0.7), ";
+  // A rough dielectric-ish surface, and a mirror whose roughness the models raise to 0.07.
+  for (auto [roughness, F0] : {std::pair{0.4, 0.6}, {0.0, 1.0}}) {
+    const auto s = lightReference::surface(p, n, v, albedo, specular, roughness, F0);
+    const std::string args = surface + std::to_string(roughness) + ", " + std::to_string(F0) + ")";
+    const auto gpuSun = probeScene("vec4(brdf_DirectionalLight(" + args +
+                                   ", normalize(vec3(-0.6967, 0.6295, -0.3439)), 0.003, vec3(1.0), 800.0), 0.0)");
+    const auto gpuTube = probeScene("vec4(brdf_TubeLight(" + args +
+                                    ", vec3(18.0, 12.0, 0.0), vec3(0.0, 0.0, 1.0), 0.5, 12.0, "
+                                    "vec3(1000.0, 300.0, 50.0), 1.0), 0.0)");
+    const V3 cpuSun = lightReference::directional(s, sun, 0.003, {1, 1, 1}, 800);
+    const V3 cpuTube = lightReference::tube(s, {18, 12, 0}, {0, 0, 1}, 0.5, 12, {1000, 300, 50}, 1);
+    const double sunRgb[3] = {cpuSun.x, cpuSun.y, cpuSun.z}, tubeRgb[3] = {cpuTube.x, cpuTube.y, cpuTube.z};
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_GT(sunRgb[c], 0.0);
+      EXPECT_NEAR(gpuSun[c], sunRgb[c], 2e-3 * sunRgb[c]) << "sun, roughness " << roughness << " channel " << c;
+      EXPECT_GT(tubeRgb[c], 0.0);
+      EXPECT_NEAR(gpuTube[c], tubeRgb[c], 2e-3 * tubeRgb[c]) << "tube, roughness " << roughness << " channel " << c;
+    }
   }
 }
 
