@@ -97,25 +97,6 @@ UniformLocationList* locationList(int32_t program) {
   return lists[program];
 }
 
-// Transitional, while the shader library is still being written: programs
-// whose stage files are not all there yet are left without a program object
-// so that the player still starts. Remove once every stage file exists.
-bool stageFilesPresent(int32_t program) {
-  const uint32_t first = firstStage(program);
-  for (uint32_t s = first; s < first + static_cast<uint32_t>(stageCounts[program]); ++s)
-    if (!shaderSource(stageTable[s].file)) return false;
-  return true;
-}
-
-void reportMissingStageFiles() {
-  int missing = 0;
-  for (const ShaderStage& stage : stageTable)
-    if (!shaderSource(stage.file)) ++missing;
-  if (missing > 0)
-    std::fprintf(stderr, "brantivo: %d of %d stage files are missing; their programs are not built\n",
-                 missing, stageTableSize);
-}
-
 }  // namespace
 
 void buildProgram(int32_t program, uint32_t& cursor) {
@@ -132,13 +113,9 @@ void buildProgram(int32_t program, uint32_t& cursor) {
 }
 
 void buildAllPrograms() {
-  reportMissingStageFiles();
   uint32_t cursor = 0;
   for (int32_t p = 0; p < programCount; ++p) {
-    if (stageFilesPresent(p))
-      buildProgram(p, cursor);
-    else
-      cursor += static_cast<uint32_t>(stageCounts[p]);
+    buildProgram(p, cursor);
     refreshUniformLocations(p);
     showLoadingProgress(static_cast<uint32_t>(p), programCount);
   }

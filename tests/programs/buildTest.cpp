@@ -19,15 +19,6 @@ std::vector<GLuint> attachedShaders(GLuint program) {
   return shaders;
 }
 
-// The stage files of a program that the build did not embed.
-std::string missingFiles(int32_t program) {
-  std::string missing;
-  const uint32_t first = firstStage(program);
-  for (uint32_t s = first; s < first + static_cast<uint32_t>(stageCounts[program]); ++s)
-    if (!shaderSource(stageTable[s].file)) missing += std::string(" ") + stageTable[s].file;
-  return missing;
-}
-
 GLenum floatType(int32_t components) {
   static const GLenum types[] = {0, GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
   return types[components];
@@ -42,16 +33,9 @@ TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
   ASSERT_TRUE(useHeadlessGl());
   createGraph();
   buildAllPrograms();
-  std::string missing;
   std::set<GLuint> shaders;
   int32_t expectedShaders = 0;
   for (int32_t p = 0; p < programCount; ++p) {
-    const std::string absent = missingFiles(p);
-    if (!absent.empty()) {
-      missing += "\n  program " + std::to_string(p) + ":" + absent;
-      EXPECT_EQ(programObject(p), 0u) << "program " << p << " was built without all its stages";
-      continue;
-    }
     ASSERT_NE(programObject(p), 0u) << "program " << p;
     const std::vector<GLuint> attached = attachedShaders(programObject(p));
     ASSERT_EQ(attached.size(), static_cast<std::size_t>(stageCounts[p])) << "program " << p;
@@ -68,8 +52,8 @@ TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
   }
   // Temporal antialiasing reprojects with the camera; its frame number sits at location 0.
   EXPECT_TRUE(programUsesLocation(35, 1));
+  EXPECT_EQ(expectedShaders, 97);
   EXPECT_EQ(static_cast<int32_t>(shaders.size()), expectedShaders) << "every stage entry has a shader object of its own";
-  EXPECT_TRUE(missing.empty()) << "stage files not written yet:" << missing;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -79,7 +63,7 @@ TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
 TEST(ProgramBuildTest, ParameterSlotsMatchTheDeclarationsOfEveryProgram) {
   ASSERT_TRUE(useHeadlessGl());
   for (int32_t p = 0; p < programCount; ++p) {
-    if (!ensureProgramBuilt(p)) continue;  // reported by the test above
+    ensureProgramBuilt(p);
     const GLuint program = programObject(p);
     const ParameterRows rows = parameterRows(p);
     GLint count = 0;

@@ -36,16 +36,11 @@ struct TestNode {
   }
 };
 
-// Builds one program of the library unless it exists, with its location
-// list; false when its stage files are not all there.
-inline bool ensureProgramBuilt(int32_t program) {
+// Builds one program of the library unless it exists, with its location list.
+inline void ensureProgramBuilt(int32_t program) {
   if (!graph) createGraph();
-  if (programObject(program)) return true;
-  const uint32_t first = firstStage(program);
-  for (uint32_t s = first; s < first + static_cast<uint32_t>(stageCounts[program]); ++s)
-    if (!shaderSource(stageTable[s].file)) return false;
-  uint32_t cursor = first;
+  if (programObject(program)) return;
+  uint32_t cursor = firstStage(program);
   buildProgram(program, cursor);
   refreshUniformLocations(program);
-  return true;
 }

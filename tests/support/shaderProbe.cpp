@@ -9,6 +9,19 @@
 
 namespace {
 
+// The probe's target textures are bound on a unit of their own, so that the
+// inputs a test has bound stay in place.
+constexpr GLenum scratchUnit = GL_TEXTURE31;
+
+struct ScratchUnit {
+  GLint saved = 0;
+  ScratchUnit() {
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &saved);
+    glActiveTexture(scratchUnit);
+  }
+  ~ScratchUnit() { glActiveTexture(static_cast<GLenum>(saved)); }
+};
+
 const std::string shaderDir = std::string(BRANTIVO_SOURCE_DIR) + "/shaders";
 
 GLuint compile(const ProbeStage& stage) {
@@ -68,6 +81,7 @@ std::vector<float> renderProbe(GLuint program, int width, int height, int attach
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   std::vector<GLuint> textures(attachments);
   std::vector<GLenum> buffers(attachments);
+  ScratchUnit unit;
   glGenTextures(attachments, textures.data());
   for (int k = 0; k < attachments; ++k) {
     glBindTexture(GL_TEXTURE_2D, textures[k]);

@@ -25,7 +25,9 @@ GLuint buildProbeProgram(const std::vector<ProbeStage>& stages);
 // attachment `readAttachment` as RGBA floats, bottom row first.
 std::vector<float> renderProbe(GLuint program, int width, int height, int attachments = 1, int readAttachment = 0);
 
-// A texture of RGBA floats (bottom row first) for probes that read inputs.
+// A texture of RGBA floats (bottom row first) for probes that read inputs,
+// left bound on the active texture unit. renderProbe leaves every unit's
+// binding as it found it.
 GLuint makeFloatTexture(int width, int height, const std::vector<float>& rgba);
 
 // Writes RGBA floats as an 8-bit PNG (clamped), top row first, for looking at results.
