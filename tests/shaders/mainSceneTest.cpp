@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -96,7 +97,9 @@ struct Targets {
     glDeleteTextures(4, textures.data());
   }
 
-  // Runs the program once over the whole target; returns the GPU time in ms.
+  // Runs the program once over the whole target; returns the GPU time in ms
+  // and leaves the wall-clock time of the finished draw in lastWallMs.
+  double lastWallMs = 0;
   double draw(GLuint program) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
@@ -108,9 +111,13 @@ struct Targets {
     glUniform2f(1000, 1.0f / width, 1.0f / height);
     GLuint query = 0;
     glGenQueries(1, &query);
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
     glBeginQuery(GL_TIME_ELAPSED, query);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 3);
     glEndQuery(GL_TIME_ELAPSED);
+    glFinish();
+    lastWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     GLuint64 nanoseconds = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
     glDeleteQueries(1, &query);
@@ -426,6 +433,22 @@ TEST(MainSceneTest, DeferredPassPrelitPixelsSkyAndDebugViews) {
   out = deferredOf(program, gbuffer);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[0][8 + c], sky[c] * (2 + c), 1e-4 * sky[c] * (2 + c)) << c;
 
+  // The distance view: a heat ramp of the log distance with rings every tenth of a unit.
+  glUseProgram(program);
+  glUniform1f(24, 8.5f);
+  out = deferredOf(program, gbuffer);
+  for (int k = 0; k < 4; ++k) {
+    const double distance = gbuffer[0][k * 4 + 3];
+    const double t = std::clamp(std::log2(1 + distance / 1000), 0.0, 1.0), s = std::sqrt(t);
+    const double fusion[3] = {std::sqrt(s), s * s * s, std::max(std::sin(M_PI * 1.75 * s), std::pow(s, 12))};
+    const double rings = std::pow(1 + 0.5 * std::sin(10 * 2 * M_PI * distance), 2);
+    for (int c = 0; c < 3; ++c)
+      // The ring phase at large distances carries the float rounding of its argument.
+      EXPECT_NEAR(out[0][k * 4 + c], std::clamp(fusion[c], 0.0, 1.0) * (0.5 + 2 * t) * rings, 1e-3 + 1e-5 * distance)
+          << k << " " << c;
+    EXPECT_EQ(out[0][k * 4 + 3], distance);
+  }
+
   // Debug values that show the first texel as stored.
   for (float mode : {2.0f, 4.0f, 9.0f}) {
     glUseProgram(program);
@@ -647,7 +670,7 @@ GLuint makeShowFont() {
 struct ScenePicture {
   std::array<std::vector<float>, 4> gbuffer;
   std::vector<float> lit;
-  double geometryMs = 0, deferredMs = 0;
+  double geometryMs = 0, deferredMs = 0, geometryWallMs = 0, deferredWallMs = 0;
 };
 
 ScenePicture renderShowScene(GLuint program, const Camera& cam, int w, int h) {
@@ -660,11 +683,13 @@ ScenePicture renderShowScene(GLuint program, const Camera& cam, int w, int h) {
   Targets gbuffer(w, h), lit(w, h);
   useShowParameters(program, true);
   picture.geometryMs = gbuffer.draw(program);
+  picture.geometryWallMs = gbuffer.lastWallMs;
   for (int k = 0; k < 4; ++k) picture.gbuffer[k] = gbuffer.read(k);
   useShowParameters(program, false);
   // As in the show, the fourth G-buffer texture is left unbound.
   gbuffer.bindAsGbuffer(false);
   picture.deferredMs = lit.draw(program);
+  picture.deferredWallMs = lit.lastWallMs;
   picture.lit = lit.read(0);
   for (int k = 0; k < 5; ++k) {
     glActiveTexture(GL_TEXTURE0 + k);
@@ -736,8 +761,8 @@ TEST(MainSceneTest, DISABLED_GpuTimeAtShowResolution) {
   // The first frame includes the renderer's compilation of the program.
   for (int frame = 0; frame < 3; ++frame) {
     const ScenePicture picture = renderShowScene(program, showCamera, 1920, 810);
-    std::printf("frame %d: geometry pass %.1f ms, deferred pass %.1f ms\n", frame, picture.geometryMs,
-                picture.deferredMs);
+    std::printf("frame %d: geometry pass %.1f ms (wall %.1f ms), deferred pass %.1f ms (wall %.1f ms)\n", frame,
+                picture.geometryMs, picture.geometryWallMs, picture.deferredMs, picture.deferredWallMs);
     EXPECT_GT(picture.geometryMs, 0.0);
     EXPECT_GT(picture.deferredMs, 0.0);
   }
