@@ -79,7 +79,7 @@ void readTimeline(Reader& r, TimelineNode& node) {
 
 }  // namespace
 
-ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFontStep)()) {
+ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFontStep)(), const NodeFactory* factories) {
   Reader r{streams, streams};
   endTime = r.f();
   const int32_t nodeCount = r.s();
@@ -89,7 +89,7 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
   for (int32_t n = 0; n < nodeCount; ++n) {
     const int8_t code = r.b();
     typeCodes.push(code);
-    graph->nodes.push(nodeFactories[code]());
+    graph->nodes.push(factories[code]());
   }
   // A node that could not be allocated still owns its share of every stream;
   // a scratch node takes those reads so the rest of the project stays aligned.

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#include "graph/node.h"
+
 extern float endTime;  // beats; the frame loop ends when the music reaches it
+
+extern const NodeFactory nodeFactories[nodeTypeCount];
 
 struct ProjectStreams {
   const float* f;          // end time, constants, timeline times and values
@@ -18,9 +22,11 @@ void loadProject();
 
 // Loads any project in the same format. textFontStep runs where the text font
 // is made (after the image file names, before the texts); null skips it.
+// factories creates the nodes by type code (tests substitute their own).
 // Returns how far each cursor advanced.
 struct ProjectReadCounts {
   int32_t f, s, i, b;  // b counts bytes up to the strings; strings are counted apart
   int32_t stringBytes;
 };
-ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFontStep)());
+ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFontStep)(),
+                                  const NodeFactory* factories = nodeFactories);

@@ -75,6 +75,11 @@ class Node {
   bool dirty;
 };
 
+// Creates a node of one type (the type code indexes a table of these); null
+// when the heap is exhausted.
+using NodeFactory = Node* (*)();
+constexpr int nodeTypeCount = 18;
+
 // Base of the node types that run a shader program.
 class ProgramNode : public Node {
  public:

@@ -174,6 +174,4 @@ class TimelineNode : public Node {  // 17
 // interpolation mode, for its first count components, into values.
 void evaluateTrack(const Track& track, int32_t mode, float u, float* values, int32_t count);
 
-constexpr int nodeTypeCount = 18;
-using NodeFactory = Node* (*)();
 extern const NodeFactory nodeFactories[nodeTypeCount];

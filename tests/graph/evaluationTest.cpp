@@ -6,6 +6,7 @@
 #include "graph/evaluation.h"
 #include "graph/graph.h"
 #include "graph/loader.h"
+#include "nodes/nodeTypes.h"
 #include "show/shippedProject.h"
 #include "tests/support/allocationCounter.h"
 
@@ -187,29 +188,63 @@ TEST_F(EvaluationTest, ConsumerSeesAChangeMadeDuringThePullOnlyNextFrame) {
   EXPECT_EQ(consumer.lastInputValues[0].f, counter.outputs[0].value.f);
 }
 
-TEST(ShippedGraphTest, FirstFrameRunsEveryNodeAndTheOutputNodeTwice) {
-  createGraph();
-  loadProjectFrom(shippedProjectStreams(), nullptr);
-  frameCounter = 0;
-  runFrame();
-  for (int32_t n = 0; n < graph->nodes.size(); ++n) EXPECT_EQ(graph->nodes[n]->lastRunFrame, 0) << n;
-  // The output node runs once in the dirty pass and again in the output step
-  // (its texture source ran in this frame); run a second frame to see it
-  // visited but the value nodes left alone.
-  runFrame();
-  EXPECT_EQ(graph->nodes[13]->lastRunFrame, 0) << "value nodes do not run again";
-  EXPECT_EQ(graph->nodes[19]->lastRunFrame, 1) << "the music-time node has no inputs";
-  destroyGraph();
+// Each node type of the show with its own work replaced by a record of the
+// run, so that the shipped wiring is evaluated without a GL context.
+std::vector<std::pair<int32_t, int32_t>> shippedRuns;  // (node index, frame)
+
+template <class T>
+class Recorded : public T {
+ public:
+  void evaluate() override {
+    for (int32_t n = 0; n < graph->nodes.size(); ++n)
+      if (graph->nodes[n] == this) shippedRuns.emplace_back(n, frameCounter);
+  }
+};
+
+template <class T>
+Node* recorded() {
+  return new Recorded<T>();
 }
 
-TEST(ShippedGraphTest, RunFrameAllocatesNothing) {
-  createGraph();
-  loadProjectFrom(shippedProjectStreams(), nullptr);
-  runFrame();  // the first frame may create what nodes own
+const NodeFactory recordingFactories[nodeTypeCount] = {
+    recorded<PyramidPassNode>, recorded<ClearNode>,       recorded<ValueNode>,        recorded<DelayNode>,
+    recorded<TargetNode>,      recorded<ScreenPassNode>,  recorded<PassNode>,         recorded<FloatToIntNode>,
+    recorded<TextNode>,        recorded<AttachmentNode>,  recorded<SwitchNode>,       recorded<CameraFrameNode>,
+    recorded<ScopesNode>,      recorded<OrbitCameraNode>, recorded<MusicTimeNode>,    recorded<FeedbackPassNode>,
+    recorded<ImageNode>,       recorded<TimelineNode>,
+};
+
+struct ShippedGraphTest : ::testing::Test {
+  void SetUp() override {
+    createGraph();
+    loadProjectFrom(shippedProjectStreams(), nullptr, recordingFactories);
+    frameCounter = 0;
+    shippedRuns.clear();
+  }
+  void TearDown() override { destroyGraph(); }
+  int runsOf(int32_t node, int32_t frame) const {
+    int runs = 0;
+    for (const auto& [n, f] : shippedRuns) runs += n == node && f == frame;
+    return runs;
+  }
+};
+
+TEST_F(ShippedGraphTest, FirstFrameRunsEveryNodeAndTheOutputNodeTwice) {
+  runFrame();
+  for (int32_t n = 0; n < graph->nodes.size(); ++n) EXPECT_EQ(runsOf(n, 0), n == 20 ? 2 : 1) << "node " << n;
+  EXPECT_EQ(shippedRuns.front().first, 0) << "the dirty pass starts at node 0";
+  runFrame();
+  EXPECT_EQ(runsOf(13, 1), 0) << "value nodes do not run again";
+  EXPECT_EQ(runsOf(19, 1), 1) << "the music-time node has no inputs";
+  EXPECT_EQ(runsOf(20, 1), 1) << "the output node is reached, its texture source ran";
+}
+
+TEST_F(ShippedGraphTest, RunFrameAllocatesNothing) {
+  runFrame();
+  shippedRuns.reserve(100000);
   allocationCounter::start();
   for (int k = 0; k < 100; ++k) runFrame();
   EXPECT_EQ(allocationCounter::stop(), 0u);
-  destroyGraph();
 }
 
 }  // namespace
