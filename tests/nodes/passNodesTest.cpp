@@ -1,0 +1,345 @@
+// The pass, screen pass, pyramid, feedback and scopes nodes running real
+// programs of the library on small targets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/displayMode.h"
+#include "app/glFunctions.h"
+#include "nodes/renderTarget.h"
+#include "programs/programTable.h"
+#include "tests/nodes/nodeFixtures.h"
+#include "tests/support/headlessGl.h"
+
+namespace {
+
+// The other GL tests of this program open the same 64x64 window.
+constexpr int windowSize = 64;
+constexpr int32_t unattachedLink = -2;  // connected, yet to no node: the input's own value counts
+
+constexpr int32_t scopesProgram = 0;
+constexpr int32_t bloomPyramidProgram = 20;
+constexpr int32_t temporalAaProgram = 35;
+constexpr int32_t scalePatternProgram = 40;  // discards outside its arrows; reads pixelSize
+constexpr int32_t solidColorProgram = 45;
+
+struct PassNodes : ::testing::Test {
+  GraphScope scope;  // the programs' location lists live in the graph
+
+  void SetUp() override {
+    ASSERT_TRUE(useHeadlessGl(windowSize, windowSize));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowSize, windowSize);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+  void TearDown() override {
+    setDisplayMode(windowSize, windowSize);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // Builds one program unless it exists; its location list goes into this test's graph.
+  static void useProgram(int32_t program) {
+    if (!programObject(program)) {
+      uint32_t cursor = firstStage(program);
+      buildProgram(program, cursor);
+    }
+    refreshUniformLocations(program);
+    glUseProgram(0);
+  }
+};
+
+std::vector<float> texturePixels(GLuint texture, GLint level = 0) {
+  GLint w = 0, h = 0;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+  std::vector<float> pixels(static_cast<size_t>(w) * h * 4);
+  glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_FLOAT, pixels.data());
+  return pixels;
+}
+
+using Rgba = std::vector<float>;
+
+Rgba pixelAt(const std::vector<float>& pixels, int width, int x, int y) {
+  const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+  return Rgba(pixels.begin() + i, pixels.begin() + i + 4);
+}
+
+// A texture of one colour, sampled without mipmaps.
+GLuint filledTexture(int width, int height, GLenum internalFormat, Rgba colour) {
+  std::vector<float> pixels;
+  for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), colour.begin(), colour.end());
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_FLOAT, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+// Overwrites one mip level of an existing texture with a colour.
+void fillLevel(GLuint texture, GLint level, Rgba colour) {
+  GLint w = 0, h = 0;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+  std::vector<float> pixels;
+  for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), colour.begin(), colour.end());
+  glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_FLOAT, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+std::vector<float> uniformValue(int32_t program, GLint location, int count) {
+  const auto getUniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(platform::getProcAddress("glGetUniformfv"));
+  std::vector<float> value(static_cast<size_t>(count));
+  getUniform(programObject(program), location, value.data());
+  return value;
+}
+
+void addFloats(Node& node, std::initializer_list<float> values) {
+  for (float f : values) node.inputs[node.inputCount++] = floatInput(f);
+}
+
+// The scale pattern with one arrow cell over the whole target, drawn in blue.
+std::unique_ptr<PassNode> scalePatternPass(int32_t width, int32_t height) {
+  std::unique_ptr<PassNode> node(makeNode<PassNode>(
+      {constantInt(slotProgram, scalePatternProgram), intInput(width), intInput(height)}, {slotTexture}));
+  // X, Y, color1, color2, rotate, scalyness, shift
+  addFloats(*node, {1, 1, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+  return node;
+}
+
+TEST_F(PassNodes, PassTargetIsGreenWhereTheProgramDrawsNothing) {
+  useProgram(scalePatternProgram);
+  auto node = scalePatternPass(8, 8);
+  const Rgba green{0, 1, 0, 1}, blue{0, 0, 1, 1}, black{0, 0, 0, 1};
+  node->evaluate();
+  ASSERT_NE(node->target, nullptr);
+  std::vector<float> pixels = texturePixels(node->outputs[0].value.u);
+  EXPECT_EQ(pixelAt(pixels, 8, 0, 0), green) << "below the arrow's shaft the program discards";
+  EXPECT_EQ(pixelAt(pixels, 8, 1, 4), blue) << "on the shaft";
+  EXPECT_EQ(uniformValue(scalePatternProgram, 1000, 2), (std::vector<float>{1.0f / 8, 1.0f / 8}));
+
+  // Blacken the target through a run without program; a new width must
+  // bring a new target that starts green again.
+  node->inputs[0].value.i = -1;
+  node->evaluate();
+  EXPECT_EQ(pixelAt(texturePixels(node->outputs[0].value.u), 8, 0, 0), black);
+  node->inputs[0].value.i = scalePatternProgram;
+  node->inputs[1].value.i = 12;
+  node->evaluate();
+  pixels = texturePixels(node->outputs[0].value.u);
+  ASSERT_EQ(pixels.size(), 12u * 8 * 4);
+  EXPECT_EQ(pixelAt(pixels, 12, 0, 0), green);
+  EXPECT_EQ(pixelAt(pixels, 12, 1, 4), blue);
+  EXPECT_EQ(uniformValue(scalePatternProgram, 1000, 2), (std::vector<float>{1.0f / 12, 1.0f / 8}));
+}
+
+std::unique_ptr<ScreenPassNode> screenPass(int32_t program, std::initializer_list<float> parameters,
+                                           int32_t framebuffer, int32_t width, int32_t height) {
+  std::unique_ptr<ScreenPassNode> node(makeNode<ScreenPassNode>({constantInt(slotProgram, program)},
+                                                                {slotFramebuffer, slotInt, slotInt}));
+  addFloats(*node, parameters);
+  node->inputs[node->inputCount++] = InputSlot{unattachedLink, Cell{.i = framebuffer}, slotFramebuffer};
+  node->inputs[node->inputCount++] = intInput(width);
+  node->inputs[node->inputCount++] = intInput(height);
+  return node;
+}
+
+std::vector<GLint> integers(GLenum what, int count) {
+  std::vector<GLint> values(static_cast<size_t>(count));
+  glGetIntegerv(what, values.data());
+  return values;
+}
+
+// Rows of the window that hold the colour in column 0.
+std::vector<int> windowRowsOf(const Rgba& colour) {
+  std::vector<float> pixels(windowSize * windowSize * 4);
+  glReadPixels(0, 0, windowSize, windowSize, GL_RGBA, GL_FLOAT, pixels.data());
+  std::vector<int> rows;
+  for (int y = 0; y < windowSize; ++y)
+    if (pixelAt(pixels, windowSize, 0, y) == colour && pixelAt(pixels, windowSize, windowSize - 1, y) == colour)
+      rows.push_back(y);
+  return rows;
+}
+
+TEST_F(PassNodes, ScreenPassLetterboxesTheWindowAndRestoresTheViewport) {
+  useProgram(scalePatternProgram);
+  useProgram(solidColorProgram);
+  const Rgba red{1, 0, 0, 1}, yellow{1, 1, 0, 1};
+  glClearColor(1, 0, 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(1, 2, 3, 4);
+
+  // A 1280x1024 screen: the band (0, 242, 1280, 540) lies wholly above this
+  // small window, so the window keeps its colour; the program saw the band's size.
+  setDisplayMode(1280, 1024);
+  auto wide = screenPass(scalePatternProgram, {1, 1, 1, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0}, 0, 20, 10);
+  wide->evaluate();
+  EXPECT_EQ(uniformValue(scalePatternProgram, 1000, 2), (std::vector<float>{1.0f / 1280, 1.0f / 540}));
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
+  EXPECT_EQ(integers(GL_FRAMEBUFFER_BINDING, 1)[0], 0);
+  EXPECT_EQ(windowRowsOf(red).size(), static_cast<size_t>(windowSize)) << "inputs 20x10 were not the viewport";
+
+  // A 64x64 screen puts the band of 64x27 at row 18, inside the window.
+  setDisplayMode(windowSize, windowSize);
+  auto band = screenPass(solidColorProgram, {1, 1, 0, 1}, 0, 20, 10);
+  band->evaluate();
+  std::vector<int> expected;
+  for (int y = 18; y < 18 + 27; ++y) expected.push_back(y);
+  EXPECT_EQ(windowRowsOf(yellow), expected);
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
+
+  // Another framebuffer: the inputs' size, from the corner.
+  RenderTarget target;
+  target.create(16, 8, 1, false, GL_RGBA32F);
+  target.begin();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  target.end();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(1, 2, 3, 4);
+  auto offscreen = screenPass(solidColorProgram, {1, 1, 0, 1}, static_cast<int32_t>(target.framebuffer.name), 8, 4);
+  offscreen->evaluate();
+  const std::vector<float> pixels = texturePixels(target.colorTexture(0));
+  EXPECT_EQ(pixelAt(pixels, 16, 7, 3), yellow);
+  EXPECT_EQ(pixelAt(pixels, 16, 8, 3), (Rgba{0, 0, 0, 1}));
+  EXPECT_EQ(pixelAt(pixels, 16, 7, 4), (Rgba{0, 0, 0, 1}));
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
+  EXPECT_EQ(integers(GL_FRAMEBUFFER_BINDING, 1)[0], 0);
+  target.destroy();
+}
+
+void expectAllNear(const std::vector<float>& pixels, const Rgba& colour, const char* what) {
+  ASSERT_FALSE(pixels.empty()) << what;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    ASSERT_NEAR(pixels[i], colour[i % 4], 1e-5) << what << ", value " << i;
+}
+
+TEST_F(PassNodes, PyramidOfTwoByTwoWritesBothLevelsOfBothTargets) {
+  useProgram(bloomPyramidProgram);
+  const Rgba colour{0.5f, 0.25f, 1, 1}, sentinel{-7, -7, -7, -7};
+  const GLuint source = filledTexture(2, 2, GL_RGBA32F, colour);
+  std::unique_ptr<PyramidPassNode> node(makeNode<PyramidPassNode>(
+      {constantInt(slotProgram, -1), intInput(2), intInput(2), constantInt(slotTexture, static_cast<int32_t>(source))},
+      {slotTexture}));
+  node->outputs[0].value.i = 777;
+  node->evaluate();
+  EXPECT_EQ(node->outputs[0].value.i, 777) << "no program: output 0 keeps its value";
+  for (RenderTarget* target : node->targets) {
+    ASSERT_NE(target, nullptr);
+    for (GLint level : {0, 1}) fillLevel(target->colorTexture(0), level, sentinel);
+  }
+
+  // Blurring one colour gives that colour back, so every level written holds it.
+  node->inputs[0].value.i = bloomPyramidProgram;
+  node->evaluate();
+  EXPECT_EQ(node->outputs[0].value.u, node->targets[0]->colorTexture(0));
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(node->targets[t]->currentLevel, 1) << "the 1x1 level is the last";
+    for (GLint level : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "target " << t << ", level " << level);
+      expectAllNear(texturePixels(node->targets[t]->colorTexture(0), level), colour, "pyramid");
+    }
+  }
+  glDeleteTextures(1, &source);
+}
+
+// Temporal antialiasing with a still camera keeps half the previous history's
+// alpha, so the alpha each run writes shows which history it read.
+TEST_F(PassNodes, FeedbackRunsAlternateHistoriesAndReadTheOneBefore) {
+  useProgram(temporalAaProgram);
+  constexpr float depth = 4;
+  const GLuint picture = filledTexture(8, 8, GL_RGBA32F, {0.5f, 0.5f, 0.5f, depth});
+  std::unique_ptr<FeedbackPassNode> node(makeNode<FeedbackPassNode>(
+      {constantInt(slotProgram, -1), intInput(8), intInput(8)}, {slotTexture, slotTexture}));
+  // Camera now and before: position, direction, up, field of view; then the strength.
+  addFloats(*node, {0, 0, 0, 0, 0, -1, 0, 1, 0, 60, 0, 0, 0, 0, 0, -1, 0, 1, 0, 1});
+  node->inputs[node->inputCount++] = constantInt(slotTexture, static_cast<int32_t>(picture));
+  node->evaluate();
+  ASSERT_NE(node->target, nullptr);
+  const GLuint first = node->historyTextures[0], second = node->historyTextures[1];
+  fillLevel(first, 0, {0, 0, 0, 0.75f});  // read by the first run
+  fillLevel(second, 0, {0, 0, 0, 0.25f});
+
+  node->inputs[0].value.i = temporalAaProgram;
+  struct Run {
+    GLuint written;
+    float alpha;
+  } runs[] = {{second, 0.375f}, {first, 0.1875f}, {second, 0.09375f}};
+  for (const Run& run : runs) {
+    node->evaluate();
+    SCOPED_TRACE(testing::Message() << "expected alpha " << run.alpha);
+    EXPECT_EQ(node->outputs[1].value.u, run.written);
+    EXPECT_EQ(node->outputs[0].value.u, node->target->colorTexture(0));
+    const std::vector<float> history = texturePixels(node->outputs[1].value.u);
+    for (size_t i = 3; i < history.size(); i += 4) ASSERT_NEAR(history[i], run.alpha, 1e-3) << "pixel " << i / 4;
+    EXPECT_EQ(texturePixels(node->outputs[0].value.u)[3], depth) << "the result carries the depth";
+  }
+  glDeleteTextures(1, &picture);
+}
+
+constexpr int scopesWidth = 924, scopesHeight = 256;
+
+// True when a pixel within the given distance of (x, y) is white.
+bool whiteNear(const std::vector<float>& pixels, int x, int y, int distance) {
+  for (int j = std::max(0, y - distance); j <= std::min(scopesHeight - 1, y + distance); ++j)
+    for (int i = std::max(0, x - distance); i <= std::min(scopesWidth - 1, x + distance); ++i)
+      if (pixelAt(pixels, scopesWidth, i, j) == Rgba{1, 1, 1, 1}) return true;
+  return false;
+}
+
+TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
+  useProgram(scopesProgram);
+  const GLuint picture = filledTexture(4, 4, GL_RGBA32F, {0.5f, 0.5f, 0.5f, 1});
+  std::unique_ptr<ScopesNode> node(makeNode<ScopesNode>(
+      {constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(0), floatInput(1),
+       constantInt(slotTexture, static_cast<int32_t>(picture))},
+      {slotTexture}));
+  node->evaluate();
+  const std::vector<float> pixels = texturePixels(node->outputs[0].value.u);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(scopesWidth) * scopesHeight * 4);
+
+  size_t white = 0, other = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    const Rgba p(pixels.begin() + i, pixels.begin() + i + 4);
+    if (p == Rgba{1, 1, 1, 1}) ++white;
+    else if (p != Rgba{0, 0, 0, 1}) ++other;
+  }
+  EXPECT_EQ(other, 0u) << "black and white only";
+
+  // Graticule coordinates (u, v) from 0 to 1 cover the target.
+  auto x = [](double u) { return static_cast<int>(u * scopesWidth); };
+  auto y = [](double v) { return static_cast<int>(v * scopesHeight); };
+  struct Mark {
+    const char* what;
+    double u, v;
+  } marks[] = {
+      {"10 % line", 0.02, 0.1},         {"10 % line end", 0.63, 0.1},    {"90 % line", 0.3, 0.9},
+      {"outer ellipse top", 0.82, 1.0}, {"outer ellipse right", 1.0, 0.5}, {"outer ellipse left", 0.64, 0.5},
+      {"inner ellipse top", 0.82, 0.875}, {"inner ellipse bottom", 0.82, 0.125}, {"centre", 0.82, 0.5},
+      {"diagonal end", 0.6985, 0.1315}, {"other diagonal end", 0.98344, 0.2785},
+  };
+  for (const Mark& m : marks) EXPECT_TRUE(whiteNear(pixels, x(m.u), y(m.v), 1)) << m.what;
+  struct Gap {
+    const char* what;
+    double u, v;
+  } gaps[] = {
+      {"waveform area", 0.3, 0.5}, {"past the 10 % line", 0.66, 0.1}, {"between the ellipses", 0.82, 0.95},
+      {"inside the inner ellipse", 0.82, 0.3}, {"corner", 0.99, 0.99},
+  };
+  for (const Gap& g : gaps) EXPECT_FALSE(whiteNear(pixels, x(g.u), y(g.v), 2)) << g.what;
+  // Lines, not areas: two full-width lines and two ellipses are a few
+  // thousand pixels of the 236,544.
+  EXPECT_GT(white, 1500u);
+  EXPECT_LT(white, 6000u);
+  glDeleteTextures(1, &picture);
+}
+
+}  // namespace
