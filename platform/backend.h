@@ -20,6 +20,14 @@ struct WindowBackend {
   SwapIntervalFn swapInterval;
 };
 
+// The version and profile that a WGL-style context attribute list asks for.
+struct ContextRequest {
+  int major = 1;
+  int minor = 0;
+  bool core = false;
+};
+ContextRequest readContextAttributes(const int* attributes);
+
 const WindowBackend& sdlBackend();
 const WindowBackend& headlessBackend();
 

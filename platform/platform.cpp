@@ -10,6 +10,16 @@ bool quitPosted = false;
 
 }  // namespace
 
+ContextRequest readContextAttributes(const int* attributes) {
+  ContextRequest request;
+  for (const int* a = attributes; a && a[0]; a += 2) {
+    if (a[0] == wgl::contextMajorVersion) request.major = a[1];
+    if (a[0] == wgl::contextMinorVersion) request.minor = a[1];
+    if (a[0] == wgl::contextProfileMask) request.core = (a[1] & wgl::contextCoreProfileBit) != 0;
+  }
+  return request;
+}
+
 bool openWindow(const WindowRequest& request, std::string& error) {
   const WindowBackend& backend =
       request.backend == Backend::Headless ? headlessBackend() : sdlBackend();

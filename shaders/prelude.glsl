@@ -51,46 +51,44 @@ vec4 cubicI(float v) {
   return vec4(x, y, z, w) * (1.0 / 6.0);
 }
 
-vec4 textureBicubic(sampler2D tex, vec2 tc, float lod) {
-  tc = saturate(tc);
-  vec2 size = vec2(textureSize(tex, int(lod)));
-  vec2 invSize = 1.0 / size;
-  tc = tc * size - 0.5;
+// Bicubic B-spline filtering with four bilinear taps: the tap coordinates
+// (s0 = xz, s1 = yz, s2 = xw, s3 = yw) and the two blend weights.
+struct BicubicTaps {
+  vec4 o;
+  float sx, sy;
+};
+
+BicubicTaps bicubicTaps(vec2 tc, vec2 size) {
+  tc = saturate(tc) * size - 0.5;
   vec2 f = fract(tc);
   tc -= f;
   vec4 xw = cubicI(f.x);
   vec4 yw = cubicI(f.y);
   vec4 c = tc.xxyy + vec2(-0.5, 1.5).xyxy;
   vec4 s = vec4(xw.xz + xw.yw, yw.xz + yw.yw);
-  vec4 o = (c + vec4(xw.yw, yw.yw) / s) * invSize.xxyy;
-  vec4 s0 = textureLod(tex, saturate(o.xz), lod);
-  vec4 s1 = textureLod(tex, saturate(o.yz), lod);
-  vec4 s2 = textureLod(tex, saturate(o.xw), lod);
-  vec4 s3 = textureLod(tex, saturate(o.yw), lod);
-  float sx = s.x / (s.x + s.y);
-  float sy = s.z / (s.z + s.w);
-  return mix(mix(s3, s2, sx), mix(s1, s0, sx), sy);
+  BicubicTaps taps;
+  taps.o = (c + vec4(xw.yw, yw.yw) / s) * (1.0 / size).xxyy;
+  taps.sx = s.x / (s.x + s.y);
+  taps.sy = s.z / (s.z + s.w);
+  return taps;
+}
+
+vec4 textureBicubic(sampler2D tex, vec2 tc, float lod) {
+  BicubicTaps t = bicubicTaps(tc, vec2(textureSize(tex, int(lod))));
+  vec4 s0 = textureLod(tex, saturate(t.o.xz), lod);
+  vec4 s1 = textureLod(tex, saturate(t.o.yz), lod);
+  vec4 s2 = textureLod(tex, saturate(t.o.xw), lod);
+  vec4 s3 = textureLod(tex, saturate(t.o.yw), lod);
+  return mix(mix(s3, s2, t.sx), mix(s1, s0, t.sx), t.sy);
 }
 
 vec4 textureBicubic(sampler2D tex, vec2 tc) {
-  tc = saturate(tc);
-  vec2 size = vec2(textureSize(tex, 0));
-  vec2 invSize = 1.0 / size;
-  tc = tc * size - 0.5;
-  vec2 f = fract(tc);
-  tc -= f;
-  vec4 xw = cubicI(f.x);
-  vec4 yw = cubicI(f.y);
-  vec4 c = tc.xxyy + vec2(-0.5, 1.5).xyxy;
-  vec4 s = vec4(xw.xz + xw.yw, yw.xz + yw.yw);
-  vec4 o = (c + vec4(xw.yw, yw.yw) / s) * invSize.xxyy;
-  vec4 s0 = texture(tex, saturate(o.xz));
-  vec4 s1 = texture(tex, saturate(o.yz));
-  vec4 s2 = texture(tex, saturate(o.xw));
-  vec4 s3 = texture(tex, saturate(o.yw));
-  float sx = s.x / (s.x + s.y);
-  float sy = s.z / (s.z + s.w);
-  return mix(mix(s3, s2, sx), mix(s1, s0, sx), sy);
+  BicubicTaps t = bicubicTaps(tc, vec2(textureSize(tex, 0)));
+  vec4 s0 = texture(tex, saturate(t.o.xz));
+  vec4 s1 = texture(tex, saturate(t.o.yz));
+  vec4 s2 = texture(tex, saturate(t.o.xw));
+  vec4 s3 = texture(tex, saturate(t.o.yw));
+  return mix(mix(s3, s2, t.sx), mix(s1, s0, t.sx), t.sy);
 }
 
 const vec3 perceptionalLumaCoeff = vec3(0.2126, 0.7152, 0.0722);

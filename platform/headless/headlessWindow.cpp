@@ -87,14 +87,9 @@ void showMessageBox(const char*, const char*) {}
 void hideCursor() {}
 
 void* createContextAttribs(void*, void* shareContext, const int* attributes) {
-  int major = 1, minor = 0;
-  bool core = false;
-  for (const int* a = attributes; a && a[0]; a += 2) {
-    if (a[0] == wgl::contextMajorVersion) major = a[1];
-    if (a[0] == wgl::contextMinorVersion) minor = a[1];
-    if (a[0] == wgl::contextProfileMask) core = (a[1] & wgl::contextCoreProfileBit) != 0;
-  }
-  EGLContext created = createContext(shareContext ? shareContext : EGL_NO_CONTEXT, major, minor, core);
+  const ContextRequest request = readContextAttributes(attributes);
+  EGLContext created = createContext(shareContext ? shareContext : EGL_NO_CONTEXT, request.major, request.minor,
+                                     request.core);
   return created == EGL_NO_CONTEXT ? nullptr : created;
 }
 

@@ -85,20 +85,14 @@ void showMessageBox(const char* text, const char* caption) {
 void hideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 void* createContextAttribs(void*, void* shareContext, const int* attributes) {
-  int major = 1, minor = 0;
-  bool core = false;
-  for (const int* a = attributes; a && a[0]; a += 2) {
-    if (a[0] == wgl::contextMajorVersion) major = a[1];
-    if (a[0] == wgl::contextMinorVersion) minor = a[1];
-    if (a[0] == wgl::contextProfileMask) core = (a[1] & wgl::contextCoreProfileBit) != 0;
-  }
+  const ContextRequest request = readContextAttributes(attributes);
   SDL_GLContext current = SDL_GL_GetCurrentContext();
   if (shareContext) SDL_GL_MakeCurrent(sdl.window, shareContext);
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, shareContext ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, request.major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, request.minor);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                      core ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+                      request.core ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GLContext created = SDL_GL_CreateContext(sdl.window);
   SDL_GL_MakeCurrent(sdl.window, current);
   return created;

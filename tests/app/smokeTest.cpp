@@ -1,30 +1,12 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/playerRun.h"
+
 namespace {
-
-struct PlayerRun {
-  int exitCode;
-  std::string output;
-};
-
-PlayerRun runPlayer(const std::string& arguments) {
-  const std::string command = std::string(BRANTIVO_BINARY) + " " + arguments + " 2>&1";
-  PlayerRun run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 TEST(SmokeTest, HeadlessRunWritesAScreenshotOfTheChosenSize) {
   const auto png = std::filesystem::temp_directory_path() / "brantivo-smoke.png";

@@ -16,39 +16,15 @@
 #include "tests/nodes/nodeFixtures.h"
 #include "tests/support/allocationCounter.h"
 #include "tests/support/headlessGl.h"
+#include "tests/support/playerRun.h"
 
 namespace {
 
 const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 
-struct PlayerRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-PlayerRun runPlayer(const std::string& arguments) {
-  const std::string command = "cd " + showRoot + " && " + BRANTIVO_BINARY + " " + arguments + " 2>&1";
-  PlayerRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// The player can run the show only once every program builds; until then
-// the shipped graph has nothing to draw with.
-bool programsBuild(std::string& why) {
-  const PlayerRun run = runPlayer("--headless --mode 64x36 --frames 1");
-  why = run.output.substr(0, run.output.find('\n'));
-  return run.exitCode == 0;
-}
+PlayerRun runPlayer(const std::string& arguments) { return ::runPlayer(arguments, showRoot); }
 
 TEST(ShippedGraph, ScreenshotAtBeatTenIsAPicture) {
-  std::string why;
-  if (!programsBuild(why)) GTEST_SKIP() << "the program library does not build yet: " << why;
   const auto png = std::filesystem::temp_directory_path() / "brantivo-nodes-shipped.png";
   std::filesystem::remove(png);
   const PlayerRun run = runPlayer("--headless --mode 640x360 --start 10 --frames 3 --screenshot " + png.string());
@@ -78,8 +54,6 @@ void frameCheckingErrors(int frame) {
 }
 
 TEST(ShippedGraph, RunsWithoutGlErrorsAndEveryPassHasATarget) {
-  std::string why;
-  if (!programsBuild(why)) GTEST_SKIP() << "the program library does not build yet: " << why;
   ASSERT_TRUE(useHeadlessGl(64, 64));
   setDisplayMode(640, 360);
   const std::filesystem::path before = std::filesystem::current_path();

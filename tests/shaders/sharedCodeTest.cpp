@@ -81,4 +81,22 @@ TEST(SharedCodeTest, ValueNoiseStaysWithinItsRange) {
   EXPECT_LT(lo, hi) << "the noise varies";
 }
 
+TEST(SharedCodeTest, BicubicFilteringReproducesALinearRamp) {
+  ASSERT_TRUE(useHeadlessGl());
+  // A cubic B-spline reproduces linear data exactly away from the edges.
+  const int w = 8;
+  std::vector<float> ramp;
+  for (int y = 0; y < w; ++y)
+    for (int x = 0; x < w; ++x) ramp.insert(ramp.end(), {float(x), float(y), 1.0f, 1.0f});
+  glActiveTexture(GL_TEXTURE0);
+  makeFloatTexture(w, w, ramp);
+  const auto px = probe("uniform sampler2D ramp;\n",
+                        "vec4(textureBicubic(ramp, vec2(3.5, 4.25) / 8.0).rg, "
+                        "textureBicubic(ramp, vec2(2.75, 5.5) / 8.0, 0.0).rg)");
+  EXPECT_NEAR(px[0], 3.0f, 1e-3);
+  EXPECT_NEAR(px[1], 3.75f, 1e-3);
+  EXPECT_NEAR(px[2], 2.25f, 1e-3);
+  EXPECT_NEAR(px[3], 5.0f, 1e-3);
+}
+
 }  // namespace

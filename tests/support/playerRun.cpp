@@ -1,0 +1,18 @@
+#include "tests/support/playerRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+PlayerRun runPlayer(const std::string& arguments, const std::string& directory) {
+  std::string command = std::string(BRANTIVO_BINARY) + " " + arguments + " 2>&1";
+  if (!directory.empty()) command = "cd '" + directory + "' && " + command;
+  PlayerRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
