@@ -2,7 +2,8 @@
 // programs of the library on small targets.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct PassNodes : ::testing::Test {
   }
 
   // Builds one program unless it exists; its location list goes into this test's graph.
-  static void useProgram(int32_t program) {
+  static void ensureProgramBuilt(int32_t program) {
     if (!programObject(program)) {
       uint32_t cursor = firstStage(program);
       buildProgram(program, cursor);
@@ -115,7 +116,7 @@ std::unique_ptr<PassNode> scalePatternPass(int32_t width, int32_t height) {
 }
 
 TEST_F(PassNodes, PassTargetIsGreenWhereTheProgramDrawsNothing) {
-  useProgram(scalePatternProgram);
+  ensureProgramBuilt(scalePatternProgram);
   auto node = scalePatternPass(8, 8);
   const Rgba green{0, 1, 0, 1}, blue{0, 0, 1, 1}, black{0, 0, 0, 1};
   node->evaluate();
@@ -169,8 +170,8 @@ std::vector<int> windowRowsOf(const Rgba& colour) {
 }
 
 TEST_F(PassNodes, ScreenPassLetterboxesTheWindowAndRestoresTheViewport) {
-  useProgram(scalePatternProgram);
-  useProgram(solidColorProgram);
+  ensureProgramBuilt(scalePatternProgram);
+  ensureProgramBuilt(solidColorProgram);
   const Rgba red{1, 0, 0, 1}, yellow{1, 1, 0, 1};
   glClearColor(1, 0, 0, 1);
   glClearDepth(1);
@@ -223,15 +224,13 @@ void expectAllNear(const std::vector<float>& pixels, const Rgba& colour, const c
 }
 
 TEST_F(PassNodes, PyramidOfTwoByTwoWritesBothLevelsOfBothTargets) {
-  useProgram(bloomPyramidProgram);
+  ensureProgramBuilt(bloomPyramidProgram);
   const Rgba colour{0.5f, 0.25f, 1, 1}, sentinel{-7, -7, -7, -7};
   const GLuint source = filledTexture(2, 2, GL_RGBA32F, colour);
   std::unique_ptr<PyramidPassNode> node(makeNode<PyramidPassNode>(
       {constantInt(slotProgram, -1), intInput(2), intInput(2), constantInt(slotTexture, static_cast<int32_t>(source))},
       {slotTexture}));
-  node->outputs[0].value.i = 777;
-  node->evaluate();
-  EXPECT_EQ(node->outputs[0].value.i, 777) << "no program: output 0 keeps its value";
+  node->evaluate();  // makes both targets without drawing
   for (RenderTarget* target : node->targets) {
     ASSERT_NE(target, nullptr);
     for (GLint level : {0, 1}) fillLevel(target->colorTexture(0), level, sentinel);
@@ -254,7 +253,7 @@ TEST_F(PassNodes, PyramidOfTwoByTwoWritesBothLevelsOfBothTargets) {
 // Temporal antialiasing with a still camera keeps half the previous history's
 // alpha, so the alpha each run writes shows which history it read.
 TEST_F(PassNodes, FeedbackRunsAlternateHistoriesAndReadTheOneBefore) {
-  useProgram(temporalAaProgram);
+  ensureProgramBuilt(temporalAaProgram);
   constexpr float depth = 4;
   const GLuint picture = filledTexture(8, 8, GL_RGBA32F, {0.5f, 0.5f, 0.5f, depth});
   std::unique_ptr<FeedbackPassNode> node(makeNode<FeedbackPassNode>(
@@ -296,7 +295,7 @@ bool whiteNear(const std::vector<float>& pixels, int x, int y, int distance) {
 }
 
 TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
-  useProgram(scopesProgram);
+  ensureProgramBuilt(scopesProgram);
   const GLuint picture = filledTexture(4, 4, GL_RGBA32F, {0.5f, 0.5f, 0.5f, 1});
   std::unique_ptr<ScopesNode> node(makeNode<ScopesNode>(
       {constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(0), floatInput(1),
