@@ -5,68 +5,13 @@
 // column blends, ruled by grid lines that carry coloured pulses. The same
 // three roles as the main scene, chosen by the pass index: geometry pass,
 // deferred pass (with soft sun shadows), and the cone-traced depth pass.
-#include "lib/hammersley.glsl"
-#include "lib/debugColors.glsl"
-#include "lib/sceneMaterials.glsl"
-#include "lib/sceneLighting.glsl"
+// The passes come from the shared marcher; this file holds the scene itself.
+#include "lib/sceneMarcher.glsl"
 #include "lib/stylizedMaterial.glsl"
 
-in vec2 vp;
-
-layout(location = 0) out vec4 out_colorDepth;
-layout(location = 1) out vec4 out_normalMetallic;
-layout(location = 2) out vec4 out_emissiveRoughness;
-layout(location = 3) out vec4 outClearcoatnormalClearcoat;
-
-layout(binding = 0) uniform sampler2D Font;
-layout(binding = 1) uniform sampler2D gbuffer_colorDepth;
-layout(binding = 2) uniform sampler2D gbuffer_normalMetallic;
-layout(binding = 3) uniform sampler2D gbuffer_emissiveRoughness;
-layout(binding = 4) uniform sampler2D inClearcoatnormalClearcoat;
-
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
-layout(location = 1000) uniform vec2 pixelSize;
-layout(location = 1013) uniform int frameno;
-layout(location = 1023) uniform float deferredPassIndexFloat = 0.0;
-layout(location = 1001) uniform float lightprobeAcquisition;
-
-layout(location = 10) uniform float main_marcher_numSteps = 80.0;
-layout(location = 11) uniform float main_marcher_drawDistance = 1000.0;
-layout(location = 12) uniform float main_marcher_nearSphere = 0.0;
-layout(location = 13) uniform float main_marcher_stepsizeFactor = 1.0;
-layout(location = 14) uniform float main_marcher_SORomega = 1.0;
-layout(location = 15) uniform float main_marcher_errorSmoothingIterations = 3.0;
-layout(location = 25) uniform float main_marcher_maxError = 10.0;
-layout(location = 26) uniform float main_shading_normalRadius = 1.0;
-
-layout(location = 892) uniform vec3 fontplane_pos = vec3(0.0, 0.0, 0.0);
-layout(location = 893) uniform float fontplane_rot = 0.0;
-layout(location = 894) uniform float fontplane_scale = 1.0;
-layout(location = 896) uniform vec3 fontplane_color = vec3(0.0, 0.0, 0.0);
-layout(location = 897) uniform float fontplane_enabled = 0.0;
-
-layout(location = 24) uniform float main_debug_mode = 0.0;
-layout(location = 32) uniform float main_debug_syncOverlay = 0.0;
-layout(location = 19) uniform float main_env_airClarity = 10.0;
-layout(location = 27) uniform vec3 main_env_fogColor = vec3(0.05, 0.1, 0.15);
-layout(location = 29) uniform float main_env_cubemapRoughness = 0.3;
-layout(location = 30) uniform vec3 main_env_cubemapMultiplier = vec3(1.0, 1.0, 1.0);
-layout(location = 34) uniform float main_env_useSkydome = 0.0;
-layout(location = 53) uniform float main_marcher_groundplane = 0.0;
-layout(location = 42) uniform float main_marcher_groundplaneOnly = 0.0;
-layout(location = 43) uniform float main_marcher_boostSteps = 96.0;
-layout(location = 44) uniform float main_marcher_orthoPerspective = 0.0;
-layout(location = 45) uniform float main_marcher_orthoFovDistance = 100.0;
 // Orthographic rays start this far behind the camera plane, so that objects
 // the plane cuts through are seen whole.
 layout(location = 46) uniform float main_marcher_orthoNearOffset = 0.0;
-layout(location = 18) uniform float main_shading_edgeRoughnessFake = 5.0;
-layout(location = 38) uniform float main_shading_useSurfaceNormals = 1.0;
-layout(location = 39) uniform float main_shading_doTemporalAA = 1.0;
-layout(location = 40) uniform float main_shading_strengthTemporalAA = 1.0;
 
 // Soft shadows of the sun, traced in the deferred pass.
 layout(location = 20) uniform float main_shading_shadowSteps = 32.0;
@@ -79,46 +24,6 @@ layout(location = 601) uniform float geometry_columniness = 0.0;
 layout(location = 602) uniform vec3 geometry_boxsizeOffset;
 layout(location = 603) uniform vec3 geometry_rotation;
 layout(location = 604) uniform vec3 geometry_blendSizeOffset;
-
-layout(location = 200) uniform float test_roughness = 0.3;
-layout(location = 201) uniform vec3 test_colorA = vec3(0.2, 0.2, 0.2);
-layout(location = 202) uniform vec3 test_LightColor = vec3(300.0, 300.0, 300.0);
-layout(location = 203) uniform float test_LightRainbow = 0.0;
-layout(location = 204) uniform vec4 test_params = vec4(0.5, 0.5, 0.5, 0.5);
-layout(location = 205) uniform vec3 test_floorColor = vec3(0.1, 0.1, 0.1);
-layout(location = 206) uniform float test_floorMetallic = 0.0;
-layout(location = 207) uniform float test_floorRoughness = 0.6;
-layout(location = 208) uniform float test_floorBump = 0.1;
-
-const int BOOST = 1;
-const int GEOMETRY = 2;
-const int DEFERRED = 5;
-
-struct Trace {
-  float dist;
-  float relativeIterations;
-  float error;  // distance to the surface over distance along the ray, at the accepted point
-};
-
-struct Ray {
-  vec3 o;
-  vec3 d;
-  vec3 c;  // direction in camera space
-  vec2 sc;
-  float pixelRadius;
-};
-
-float nearestDistance;
-MaterialDef nearestMaterialDef;
-bool globalEvalMaterial;
-Material globalMaterial = defaultMaterial();
-
-void minMat(float distance, MaterialDef def) {
-  if (distance < nearestDistance) {
-    nearestDistance = distance;
-    if (globalEvalMaterial) nearestMaterialDef = def;
-  }
-}
 
 // One step of the boxes' rotation; applied k times for box k.
 vec3 rotateStep(vec3 p) {
@@ -161,17 +66,6 @@ float sceneSDF(vec3 p) {
   return d;
 }
 
-float F(vec3 p, bool recordMaterial, bool forGradient) {
-  nearestDistance = 10000000.0;
-  globalEvalMaterial = recordMaterial;
-  sceneSDF(p);
-  return nearestDistance;
-}
-
-float f(vec3 p) { return F(p, false, false); }
-float fGradient(vec3 p) { return F(p, false, true); }
-float fMaterial(vec3 p) { return F(p, true, false); }
-
 Material sceneMaterialDef(MaterialDef def) {
   switch (def.i) {
     case 0: return makeGenericMaterial(def);
@@ -185,250 +79,13 @@ Material sceneMaterialDef(MaterialDef def) {
   return defaultMaterial();
 }
 
-// The text plane, local z = 0 in its own frame, lit where the red channel of
-// the font image is above one half. Returns the distance or INFINITY.
-float raytraceFontPlane(vec3 o, vec3 d, out vec3 normal) {
-  normal = vec3(1.0, 0.0, 0.0);
-  R(normal.xy, -fontplane_rot);
-  if (fontplane_enabled < 0.5) return INFINITY;
-  o -= fontplane_pos;
-  R(o.xz, fontplane_rot);
-  R(d.xz, fontplane_rot);
-  float ratio = o.z / d.z;
-  vec2 tc = (o - ratio * d).xy / fontplane_scale;
-  // Sampled before the tests so that the lookup stays in uniform control flow.
-  float ink = texture(Font, tc).r;
-  if (ratio > 0.0) return INFINITY;
-  if (ink > 0.5 && tc.x > 0.0 && tc.x < 1.0 && tc.y > 0.0 && tc.y < 1.0) return -ratio;
-  return INFINITY;
-}
-
-float sceneRaytrace(vec3 o, vec3 d, out vec3 normal) { return raytraceFontPlane(o, d, normal); }
-
 MaterialDef sceneRaytraceMaterial(vec3 p) {
   vec3 local = p - fontplane_pos;
   R(local.xz, fontplane_rot);
   return MaterialDef(1, fontplane_color, local, 1.0, vec4(0.0));
 }
 
-MaterialDef sceneGroundplaneMaterial(vec3 p) {
-  return MaterialDef(0, test_floorColor, p, 1.0, vec4(test_floorMetallic, test_floorRoughness, test_floorBump, 0.0));
-}
-
-// Sphere tracing that keeps the sample where the surface comes closest to
-// filling the pixel's cone; over-relaxation is on when the omega uniform
-// exceeds 1, and falls back to a plain step whenever it overshoots.
-Trace sphereTrace(vec3 o, vec3 d, int numSteps, float pixelRadius, float maxTrace, float nearSphere) {
-  float omega = main_marcher_SORomega;
-  bool relaxed = omega > 1.0;
-  float t = nearSphere;
-  float candidateT = nearSphere;
-  float candidateError = INFINITY;
-  float previousRadius = 0.0;
-  float stepLength = 0.0;
-  float i = 0.0;
-  for (int k = 0; k < numSteps; ++k) {
-    float signedRadius = f(o + d * t);
-    float radius = abs(signedRadius);
-    bool fail = false;
-    if (!relaxed) {
-      stepLength = signedRadius;
-    } else {
-      fail = radius + previousRadius < stepLength;
-      if (fail) {
-        stepLength -= omega * stepLength;
-        omega = 1.0;
-      } else {
-        // Before the first step there is no step to compare with; omega stays at its top.
-        float growth = stepLength != 0.0 ? max((radius - previousRadius) / stepLength, 0.0) : 0.0;
-        omega = clamp(growth + omega, 1.0, main_marcher_SORomega);
-        stepLength = signedRadius * omega;
-      }
-    }
-    previousRadius = radius;
-    float error = radius / t;
-    if (!fail && error < candidateError) {
-      candidateT = t;
-      candidateError = error;
-    }
-    if ((!fail && error < pixelRadius) || t > main_marcher_drawDistance) break;
-    t += stepLength * main_marcher_stepsizeFactor;
-    if (t >= maxTrace) return Trace(maxTrace, i, 0.0);
-    if (t > main_marcher_drawDistance) {
-      candidateT = main_marcher_drawDistance;
-      candidateError = 0.0;
-      break;
-    }
-    i = float(k + 1) / float(numSteps);
-  }
-  if (candidateError > pixelRadius * main_marcher_maxError) {
-    candidateT = min(main_marcher_drawDistance, maxTrace);
-    candidateError = 0.0;
-  }
-  return Trace(candidateT, i, candidateError);
-}
-
-// Slides the hit along the ray until the surface distance equals the pixel
-// footprint there, which steadies the silhouette from frame to frame.
-void smoothErrorAlongDirection(inout vec3 p, vec3 o, vec3 d, float pixelRadius, inout float error) {
-  int iterations = int(main_marcher_errorSmoothingIterations);
-  for (int k = 0; k < iterations; ++k) {
-    p -= d * (error - f(p));
-    error = pixelRadius * distance(o, p);
-  }
-}
-
-// Central differences, deliberately not divided by 2e: the length tells how
-// far the field is from a true distance (gradientError).
-vec3 gradient(vec3 p, float e, out float gradientError) {
-  vec2 k = vec2(e, 0.0);
-  vec3 n = vec3(fGradient(p + k.xyy) - fGradient(p - k.xyy), fGradient(p + k.yxy) - fGradient(p - k.yxy),
-                fGradient(p + k.yyx) - fGradient(p - k.yyx));
-  float len = length(n);
-  gradientError = len - 2.0 * e;
-  return len > 0.5 * e ? n / len : vec3(1.0, 0.0, 0.0);
-}
-
-Ray setUpRay(int pass) {
-  Ray ray;
-  vec2 resolution = 1.0 / pixelSize;
-  ray.sc = vp * vec2(resolution.x / resolution.y, 1.0);
-  if (main_shading_doTemporalAA > 0.0 && pass != BOOST)
-    ray.sc += modifiedHammersley(uint(frameno), 64u) * (1.0 / resolution.y);
-  vec3 u = cross(cam_dir, cam_up);
-  vec3 v = cam_up;
-  vec3 w = -cam_dir;
-  float halfFov = tan(0.5 * 3.1415 * cam_fov / 180.0);
-  ray.pixelRadius = halfFov / resolution.y;
-
-  vec3 perspectiveC = normalize(vec3(ray.sc, -1.0 / tan(cam_fov * PI / 360.0)));
-  vec3 perspectiveD = normalize(u * perspectiveC.x + v * perspectiveC.y + w * perspectiveC.z);
-  float s = 0.5 * halfFov * main_marcher_orthoFovDistance;
-  vec3 orthoO = cam_pos + s * ray.sc.x * normalize(u) + s * ray.sc.y * normalize(v);
-  vec3 orthoC = vec3(0.0, 0.0, -1.0);
-  vec3 orthoD = normalize(-w);
-
-  float blend = saturate(main_marcher_orthoPerspective);
-  orthoO -= main_marcher_orthoNearOffset * orthoD;
-  ray.o = mix(cam_pos, orthoO, main_marcher_orthoPerspective);
-  ray.c = mix(perspectiveC, orthoC, blend);
-  ray.d = mix(perspectiveD, orthoD, blend);
-  return ray;
-}
-
-void geometryPass(Ray ray) {
-  vec3 o = ray.o, d = ray.d;
-  float pixelRadius = ray.pixelRadius;
-  float nearSphere = 0.001;
-  int numSteps = int(main_marcher_numSteps);
-  float tGround = INFINITY;
-  if (d.y < 0.0) {
-    tGround = (o.y - main_marcher_groundplane) / -d.y;
-    nearSphere = min(nearSphere, tGround);
-  }
-  nearestMaterialDef = MaterialDef(0, vec3(1.0), vec3(0.0), 1.0, vec4(0.0));
-  vec3 textNormal;
-  float tText = sceneRaytrace(o, d, textNormal);
-  Trace trace = sphereTrace(o, d, numSteps, pixelRadius, min(tText, tGround), nearSphere);
-  if (main_marcher_groundplaneOnly > 0.0) {
-    trace.dist = tGround;
-    trace.error = 0.0;
-  }
-  bool groundHit = abs(trace.dist - tGround) / trace.dist < 0.0001;
-  bool textHit = tText < 0.9 * INFINITY && trace.dist >= 0.999 * tText;
-  if (textHit) trace.dist = tText;
-
-  if (!(trace.dist < main_marcher_drawDistance)) {
-    out_colorDepth = vec4(0.0, 0.0, 0.0, main_marcher_drawDistance);
-    gl_FragDepth = 1.0;
-    return;
-  }
-
-  vec3 p = o + d * trace.dist;
-  float distanceBeforeRefinement = trace.dist;
-  vec3 n;
-  float gradientError = 0.0;
-  if (textHit) {
-    n = textNormal;
-  } else if (groundHit) {
-    n = vec3(0.0, 1.0, 0.0);
-  } else {
-    smoothErrorAlongDirection(p, o, d, pixelRadius, trace.error);
-    trace.dist = distance(o, p);
-    float e = max(max(0.0001, abs(trace.error) * 0.1), distanceBeforeRefinement * pixelRadius * main_shading_normalRadius);
-    n = gradient(p, e, gradientError);
-    fMaterial(p);
-  }
-
-  globalMaterialConditions = MaterialConditions(p, n, -d, distanceBeforeRefinement * pixelRadius);
-  vec3 m = nearestMaterialDef.pos;
-  float surfaceNormalFail = square(max(max(length(dFdx(n)), length(dFdy(n))),
-                                       max(length(dFdx(m)), length(dFdy(m))) / trace.dist));
-
-  if (groundHit) nearestMaterialDef = sceneGroundplaneMaterial(p);
-  if (textHit) nearestMaterialDef = sceneRaytraceMaterial(p);
-  globalMaterial = sceneMaterialDef(nearestMaterialDef);
-
-  // The height map only tilts the normal where the depth varies slowly
-  // across the pixel; at silhouettes and grazing angles it would alias.
-  float t = trace.dist;
-  float height = globalMaterial.height * sqrt(max(0.0, dot(-n, d)));
-  vec3 perturbed = CalculateSurfaceNormal(p, n, height);
-  vec3 shadingNormal = n;
-  if (main_shading_useSurfaceNormals > 0.0 && max(abs(dFdx(t)), abs(dFdy(t))) / t <= 0.05) {
-    perturbed = normalize(mix(perturbed, n, pow(surfaceNormalFail, 0.6)));
-    if (!isDegenerate(perturbed)) shadingNormal = perturbed;
-  }
-  if (dot(shadingNormal, d) > 0.0) shadingNormal = normalize(shadingNormal - 1.01 * dot(shadingNormal, d) * d);
-  if (isDegenerate(shadingNormal) || abs(length(shadingNormal) - 1.0) >= 0.1) shadingNormal = vec3(0.0, 0.0, 1.0);
-
-  float roughness = max(globalMaterial.roughness, 0.7 * saturate(abs(gradientError) * main_shading_edgeRoughnessFake));
-  float metallic = saturate(globalMaterial.metallic);
-
-  out_colorDepth = vec4(globalMaterial.color, trace.dist);
-  out_normalMetallic = vec4(shadingNormal, metallic);
-  out_emissiveRoughness = vec4(globalMaterial.emission, roughness);
-  outClearcoatnormalClearcoat = vec4(n, globalMaterial.clearcoat);
-
-  const float far = 10000.0, near = 0.01;
-  float A = -(far + near) / (far - near);
-  float B = -2.0 * far * near / (far - near);
-  float z = dot(p - cam_pos, cam_dir);
-  gl_FragDepth = 0.5 * (-A * z + B) / z + 0.5;
-}
-
-// Debug displays of the G-buffer; false when the mode asks for ordinary shading.
-bool debugDisplay(vec4 colorDepth) {
-  float mode = main_debug_mode;
-  if ((mode >= 2.0 && mode <= 4.0) || mode == 9.0) {
-    out_colorDepth = colorDepth;
-    return true;
-  }
-  if (floor(mode) == 4.0) {
-    // Each quadrant shows one view of the whole G-buffer at half size.
-    vec2 uv = vp * 0.5 + 0.5;
-    ivec2 quadrant = ivec2(uv * 2.0);
-    ivec2 source = ivec2(fract(uv * 2.0) / pixelSize);
-    vec4 c = texelFetch(gbuffer_colorDepth, source, 0);
-    vec4 nm = texelFetch(gbuffer_normalMetallic, source, 0);
-    vec4 er = texelFetch(gbuffer_emissiveRoughness, source, 0);
-    vec4 cc = texelFetch(inClearcoatnormalClearcoat, source, 0);
-    vec3 view;
-    if (quadrant == ivec2(0, 1)) view = c.rgb;
-    else if (quadrant == ivec2(1, 1)) view = vec3(nm.a);
-    else if (quadrant == ivec2(0, 0)) view = vec3(er.a + abs(cc.a), er.a, er.a);
-    else view = abs(er.rgb);
-    out_colorDepth = vec4(view, c.a);
-    return true;
-  }
-  if (floor(mode) == 8.0) {
-    float stored = colorDepth.a;
-    float rings = 1.0 + 0.5 * sin(10.0 * TAU * stored);
-    out_colorDepth = vec4(fusionHDR(log2(1.0 + stored / main_marcher_drawDistance)) * rings * rings, stored);
-    return true;
-  }
-  return false;
-}
+float sceneOrthoNearOffset() { return main_marcher_orthoNearOffset; }
 
 // How much of the sun a point sees: a soft-shadow march towards the sun that
 // keeps the narrowest opening of the cone, 1 when shadows are off.
@@ -466,106 +123,7 @@ vec3 sunLight(vec3 p, vec3 n, vec3 v, vec3 albedo, float metallic, float roughne
   return brdf_DirectionalLight(s, computeSunDir(), 0.003, sun_color, sun_strength);
 }
 
-// Lights the G-buffer; returns false when a debug display took the pixel
-// (those bypass the final guard, so they show the stored values as they are).
-bool deferredPass(Ray ray) {
-  ivec2 texel = ivec2((vp * 0.5 + 0.5) / pixelSize);
-  vec4 colorDepth = texelFetch(gbuffer_colorDepth, texel, 0);
-  vec4 normalMetallic = texelFetch(gbuffer_normalMetallic, texel, 0);
-  vec4 emissiveRoughness = texelFetch(gbuffer_emissiveRoughness, texel, 0);
-  vec4 clearcoat = texelFetch(inClearcoatnormalClearcoat, texel, 0);
-  if (debugDisplay(colorDepth)) return false;
-
-  float stored = colorDepth.a;
-  out_colorDepth.a = stored;
-  if (stored < 0.999 * main_marcher_drawDistance) {
-    vec3 p = ray.o + ray.d * stored;
-    vec3 n = normalize(normalMetallic.rgb);
-    vec3 analytic, environment;
-    if (clearcoat.a < 0.0) {
-      analytic = emissiveRoughness.rgb;
-      environment = clearcoat.rgb;
-      analytic *= 1.0 - main_shading_ssao_Strength * (1.0 - pow(1.0, main_shading_ssao_Falloff));
-    } else {
-      shade(p, n, normalize(clearcoat.rgb), -ray.d, colorDepth.rgb, normalMetallic.a, emissiveRoughness.a,
-            emissiveRoughness.rgb, clearcoat.a, 1.0, 1.0, analytic, environment);
-      float shadow = main_shading_shadowStrength * (1.0 - sunVisibility(p, n));
-      if (shadow > 0.0)
-        analytic -= shadow * sunLight(p, n, -ray.d, colorDepth.rgb, normalMetallic.a, emissiveRoughness.a);
-    }
-    out_colorDepth.rgb = analytic + environment;
-    out_normalMetallic = vec4(environment, 0.0);
-  } else {
-    out_normalMetallic = vec4(0.0);
-    if (main_env_useSkydome > 0.0) {
-      currentSunDir = normalize(computeSunDir());
-      out_colorDepth.rgb = renderSkyWithClouds(ray.d);
-    } else {
-      out_colorDepth.rgb = sampleLightprobe(ray.d, main_env_cubemapRoughness) * main_env_cubemapMultiplier;
-    }
-  }
-  return true;
-}
-
-// Cone tracing for a depth estimate: the march goes on while consecutive
-// unbounding spheres overlap enough to cover the pixel's cone.
-void boostPass(Ray ray) {
-  vec3 o = ray.o, d = ray.d;
-  vec2 sc = ray.sc;
-  float r = pixelSize.y;
-  vec2 su = sc.x < sc.y ? sc + r * vec2(1.0, -1.0) : sc + r * vec2(-1.0, 1.0);
-  vec2 sv = -sc.x < sc.y ? sc + r * vec2(-1.0, -1.0) : sc + r * vec2(1.0, 1.0);
-  vec2 neighbour = abs(su.x - su.y) < abs(sv.x + sv.y) ? su : sv;
-  float sin2 = lengthSqr(cross(ray.c, normalize(vec3(neighbour, -1.0 / tan(cam_fov * PI / 360.0)))));
-  float tan2 = sin2 / (1.0 - sin2);
-  float rho = 1.0 / (tan2 + 1.0);
-  float farLimit = main_marcher_drawDistance;
-
-  float t = 0.001;
-  float signedRadius = f(o + d * t);
-  float s = sgn(signedRadius);
-  float radius = s * signedRadius;
-  float pHalf = t * tan2 * rho;
-  float q = t * pHalf - radius * radius * rho;
-  float deltaPlus = sqrt(pHalf * pHalf - q) - pHalf;
-  int steps = int(main_marcher_boostSteps);
-  for (int k = 0; k < steps; ++k) {
-    float next = max(s * f(o + d * (t + radius)), 0.0);
-    float tNext = t + radius;
-    float pHalfNext = tNext * tan2 * rho;
-    float qNext = tNext * pHalfNext - next * next * rho;
-    float D = pHalfNext * pHalfNext - qNext;
-    if (D <= 0.0) break;
-    float deltaMinusNext = sqrt(D) + pHalfNext;
-    float deltaPlusNext = sqrt(D) - pHalfNext;
-    if (radius >= deltaMinusNext + deltaPlus || t > farLimit) break;
-    deltaPlus = deltaPlusNext;
-    t += radius;
-    radius = next;
-  }
-  t += deltaPlus;
-  t = min(farLimit, t);
-  out_colorDepth = vec4(0.0, 0.0, 0.0, t);
-}
-
-void main() {
-  // Targets a pass does not write read as zero rather than as leftovers, and
-  // passes other than the geometry pass keep the triangle's own depth.
-  out_colorDepth = vec4(0.0);
-  out_normalMetallic = vec4(0.0);
-  out_emissiveRoughness = vec4(0.0);
-  outClearcoatnormalClearcoat = vec4(0.0);
-  gl_FragDepth = gl_FragCoord.z;
-
-  int pass = int(deferredPassIndexFloat);
-  Ray ray = setUpRay(pass);
-  if (pass == GEOMETRY) {
-    geometryPass(ray);
-  } else if (pass == DEFERRED) {
-    if (!deferredPass(ray)) return;
-  } else if (pass == BOOST) {
-    boostPass(ray);
-  }
-
-  if (isDegenerate(out_colorDepth) || any(lessThan(out_colorDepth, vec4(0.0)))) out_colorDepth.rgb = vec3(0.0);
+void sceneShadows(inout vec3 analytic, vec3 p, vec3 n, vec3 v, vec3 albedo, float metallic, float roughness) {
+  float shadow = main_shading_shadowStrength * (1.0 - sunVisibility(p, n));
+  if (shadow > 0.0) analytic -= shadow * sunLight(p, n, v, albedo, metallic, roughness);
 }
