@@ -1,5 +1,6 @@
 #version 430
 #include "prelude.glsl"
+#include "lib/filterInputs.glsl"
 // Multiplies the first numInputs of the eight inputs. The count is an integer
 // uniform that no parameter feeds, so unless a caller sets it the product is
 // empty and the result is white.
@@ -8,28 +9,6 @@ in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
 layout(location = 101) uniform int numInputs;
-layout(binding = 0) uniform sampler2D in0;
-layout(binding = 1) uniform sampler2D in1;
-layout(binding = 2) uniform sampler2D in2;
-layout(binding = 3) uniform sampler2D in3;
-layout(binding = 4) uniform sampler2D in4;
-layout(binding = 5) uniform sampler2D in5;
-layout(binding = 6) uniform sampler2D in6;
-layout(binding = 7) uniform sampler2D in7;
-
-vec4 inputSample(int i, vec2 tc) {
-  switch (i) {
-    case 0: return textureLod(in0, tc, 0.0);
-    case 1: return textureLod(in1, tc, 0.0);
-    case 2: return textureLod(in2, tc, 0.0);
-    case 3: return textureLod(in3, tc, 0.0);
-    case 4: return textureLod(in4, tc, 0.0);
-    case 5: return textureLod(in5, tc, 0.0);
-    case 6: return textureLod(in6, tc, 0.0);
-    default: return textureLod(in7, tc, 0.0);
-  }
-}
-
 void main() {
   vec4 product = vec4(1.0);
   int remaining = numInputs;

@@ -43,15 +43,6 @@ GLuint texture(int w, int h, GLenum format, const Pixels& rgba, bool mipmaps = f
   return t;
 }
 
-Pixels readTexture(GLuint t, int w, int h) {
-  Pixels out(static_cast<std::size_t>(w) * h * 4);
-  glActiveTexture(scratchUnit);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, out.data());
-  glActiveTexture(GL_TEXTURE0);
-  return out;
-}
-
 void bindTexture(int unit, GLuint t) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, t);

@@ -73,49 +73,6 @@ GLuint makeLevelTexture(int size, const std::vector<std::array<float, 4>>& colou
   return texture;
 }
 
-// Renders into `count` new RGBA32F textures that are kept, for chains of passes.
-std::vector<GLuint> renderToTextures(GLuint program, int w, int h, int count) {
-  GLint savedFramebuffer = 0, savedViewport[4];
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
-  glGetIntegerv(GL_VIEWPORT, savedViewport);
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  std::vector<GLuint> textures(count);
-  std::vector<GLenum> buffers(count);
-  glGenTextures(count, textures.data());
-  glActiveTexture(spareUnit);
-  for (int k = 0; k < count; ++k) {
-    glBindTexture(GL_TEXTURE_2D, textures[k]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + k, GL_TEXTURE_2D, textures[k], 0);
-    buffers[k] = GL_COLOR_ATTACHMENT0 + k;
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDrawBuffers(count, buffers.data());
-  glViewport(0, 0, w, h);
-  glDisable(GL_BLEND);
-  glUseProgram(program);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 3);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, savedFramebuffer);
-  glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
-  glDeleteFramebuffers(1, &framebuffer);
-  return textures;
-}
-
-Pixels readTexture(GLuint texture, int w, int h) {
-  Pixels px(static_cast<std::size_t>(w) * h * 4);
-  glActiveTexture(spareUnit);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, px.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return px;
-}
-
 std::size_t at(int w, int x, int y) { return (static_cast<std::size_t>(y) * w + x) * 4; }
 
 TEST(PostProgramsTest, EveryPostProgramBuilds) {

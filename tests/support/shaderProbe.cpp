@@ -72,25 +72,30 @@ GLuint buildProbeProgram(const std::vector<ProbeStage>& stages) {
   return program;
 }
 
-std::vector<float> renderProbe(GLuint program, int width, int height, int attachments, int readAttachment) {
+std::vector<GLuint> renderToTextures(GLuint program, int width, int height, int count) {
   GLint savedFramebuffer = 0, savedViewport[4];
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
   glGetIntegerv(GL_VIEWPORT, savedViewport);
   GLuint framebuffer = 0;
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  std::vector<GLuint> textures(attachments);
-  std::vector<GLenum> buffers(attachments);
-  ScratchUnit unit;
-  glGenTextures(attachments, textures.data());
-  for (int k = 0; k < attachments; ++k) {
-    glBindTexture(GL_TEXTURE_2D, textures[k]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + k, GL_TEXTURE_2D, textures[k], 0);
-    buffers[k] = GL_COLOR_ATTACHMENT0 + k;
+  std::vector<GLuint> textures(count);
+  std::vector<GLenum> buffers(count);
+  {
+    ScratchUnit unit;
+    glGenTextures(count, textures.data());
+    for (int k = 0; k < count; ++k) {
+      glBindTexture(GL_TEXTURE_2D, textures[k]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + k, GL_TEXTURE_2D, textures[k], 0);
+      buffers[k] = GL_COLOR_ATTACHMENT0 + k;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
   }
-  glDrawBuffers(attachments, buffers.data());
+  glDrawBuffers(count, buffers.data());
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -98,13 +103,25 @@ std::vector<float> renderProbe(GLuint program, int width, int height, int attach
   glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(program);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 3);
-  std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
-  glReadBuffer(GL_COLOR_ATTACHMENT0 + readAttachment);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
   glUseProgram(0);
   glBindFramebuffer(GL_FRAMEBUFFER, savedFramebuffer);
   glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
   glDeleteFramebuffers(1, &framebuffer);
+  return textures;
+}
+
+std::vector<float> readTexture(GLuint texture, int width, int height) {
+  std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
+  ScratchUnit unit;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return pixels;
+}
+
+std::vector<float> renderProbe(GLuint program, int width, int height, int attachments, int readAttachment) {
+  std::vector<GLuint> textures = renderToTextures(program, width, height, attachments);
+  std::vector<float> pixels = readTexture(textures[readAttachment], width, height);
   glDeleteTextures(attachments, textures.data());
   return pixels;
 }

@@ -25,6 +25,14 @@ GLuint buildProbeProgram(const std::vector<ProbeStage>& stages);
 // attachment `readAttachment` as RGBA floats, bottom row first.
 std::vector<float> renderProbe(GLuint program, int width, int height, int attachments = 1, int readAttachment = 0);
 
+// Draws the full-screen triangle with the program current into `count` new
+// RGBA32F textures (linear filtering, mirrored edges) and keeps them, for
+// chains of passes; the caller deletes them.
+std::vector<GLuint> renderToTextures(GLuint program, int width, int height, int count);
+
+// Level 0 of a texture as RGBA floats, bottom row first.
+std::vector<float> readTexture(GLuint texture, int width, int height);
+
 // A texture of RGBA floats (bottom row first) for probes that read inputs,
 // left bound on the active texture unit. renderProbe leaves every unit's
 // binding as it found it.
