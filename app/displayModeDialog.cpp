@@ -1,6 +1,6 @@
 #include "app/displayModeDialog.h"
 
-#include "app/displayMode.h"
+#include "gl/displayMode.h"
 #include "platform/dialog.h"
 #include "platform/modes.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "app/shell.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"

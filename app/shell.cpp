@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/displayMode.h"
+#include "gl/displayMode.h"
 #include "app/displayModeDialog.h"
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "app/loadingScreen.h"
 #include "app/screenshot.h"
 #include "graph/evaluation.h"
@@ -129,7 +129,7 @@ int runShow(const CommandLine& options) {
   createGraph();
   if (!graph) return fatal("out of memory for the node graph", "Brantivo");
   loadProject();
-  buildAllPrograms();
+  buildAllPrograms(showLoadingProgress);
 
   configureMusic(musicOptionsFor(options));
   startMusic();

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 
 namespace {
 

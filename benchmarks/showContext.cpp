@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/displayMode.h"
-#include "app/glFunctions.h"
+#include "gl/displayMode.h"
+#include "gl/glFunctions.h"
 #include "app/loadingScreen.h"
 #include "benchmarks/glCallCounter.h"
 #include "graph/evaluation.h"
@@ -53,7 +53,7 @@ bool useShowContext() {
   std::filesystem::current_path(BRANTIVO_SHOW_ROOT);
   createGraph();
   loadProjectFrom(shippedProjectStreams(), createTextFont);
-  buildAllPrograms();
+  buildAllPrograms(showLoadingProgress);
   startShowAt(10);
   state = 1;
   return true;

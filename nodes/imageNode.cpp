@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
 #include "platform/files.h"
 

@@ -3,8 +3,8 @@
 // pyramid (pyramid pass), or with a history that swaps every run (feedback).
 #include <utility>
 
-#include "app/displayMode.h"
-#include "app/glFunctions.h"
+#include "gl/displayMode.h"
+#include "gl/glFunctions.h"
 #include "graph/evaluation.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 
 void FramebufferObject::create() {
   bound = false;

@@ -3,7 +3,7 @@
 // graticule is drawn over both with fixed-function lines.
 #include <cmath>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "graph/evaluation.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"

@@ -1,7 +1,7 @@
 // Nodes that handle framebuffers as graph values: the target node makes one,
 // the clear node clears one it receives, the attachment node turns one back
 // into a texture.
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/renderTarget.h"
 

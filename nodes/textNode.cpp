@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/text.h"
 

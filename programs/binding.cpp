@@ -1,4 +1,4 @@
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "graph/node.h"
 #include "programs/programTable.h"
 

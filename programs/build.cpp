@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/glFunctions.h"
-#include "app/loadingScreen.h"
+#include "gl/glFunctions.h"
 #include "platform/platform.h"
 #include "programs/programTable.h"
 #include "shaders/shaderSources.h"
@@ -112,14 +111,15 @@ void buildProgram(int32_t program, uint32_t& cursor) {
   glUseProgram(object);
 }
 
-void buildAllPrograms() {
+void buildAllPrograms(BuildProgress progress) {
   uint32_t cursor = 0;
   for (int32_t p = 0; p < programCount; ++p) {
     buildProgram(p, cursor);
     refreshUniformLocations(p);
-    showLoadingProgress(static_cast<uint32_t>(p), programCount);
+    if (progress) progress(static_cast<uint32_t>(p), programCount);
   }
-  for (uint32_t k = 0; k < 72; k += 3) showLoadingProgress(60 + k, 60);
+  if (progress)
+    for (uint32_t k = 0; k < 72; k += 3) progress(60 + k, 60);
 }
 
 void recordActiveUniforms(GLuint program, UniformLocationList& list) {

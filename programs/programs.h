@@ -8,11 +8,15 @@ class ProgramNode;
 
 constexpr int programCount = 48;
 
+// Called after each program is built (step, steps), then for the closing
+// steps; start-up passes the loading screen here.
+using BuildProgress = void (*)(uint32_t step, uint32_t steps);
+
 // Compiles and links every program in index order, recording each program's
-// active uniform locations and advancing the loading screen after each. A
+// active uniform locations and reporting progress after each (null: none). A
 // stage that fails to compile or a program that fails to link ends the
 // process with exit code 1 after reporting it.
-void buildAllPrograms();
+void buildAllPrograms(BuildProgress progress = nullptr);
 
 // Compiles the stages from stage-table entry `cursor` on, attaches them in
 // order, links them as the given program and makes it current; the cursor

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "nodes/renderTarget.h"
 #include "tests/nodes/nodeFixtures.h"
 #include "tests/support/headlessGl.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/displayMode.h"
-#include "app/glFunctions.h"
+#include "gl/displayMode.h"
+#include "gl/glFunctions.h"
 #include "nodes/renderTarget.h"
 #include "programs/programTable.h"
 #include "tests/nodes/nodeFixtures.h"

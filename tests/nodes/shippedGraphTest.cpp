@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/displayMode.h"
-#include "app/glFunctions.h"
+#include "gl/displayMode.h"
+#include "gl/glFunctions.h"
 #include "graph/loader.h"
 #include "music/music.h"
 #include "nodes/renderTarget.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/displayMode.h"
-#include "app/glFunctions.h"
+#include "gl/displayMode.h"
+#include "gl/glFunctions.h"
 #include "platform/platform.h"
 
 bool useHeadlessGl(int width, int height) {

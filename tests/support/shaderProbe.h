@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 
 struct ProbeStage {
   GLenum type;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "app/loadingScreen.h"
 #include "tests/support/headlessGl.h"
 #include "tests/text/pixels.h"

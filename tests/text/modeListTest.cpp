@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/displayMode.h"
+#include "gl/displayMode.h"
 #include "app/displayModeDialog.h"
 
 namespace {

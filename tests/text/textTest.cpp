@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "graph/graph.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/text.h"

@@ -3,6 +3,7 @@
 //   ./tests/programs_benchmark
 #include <benchmark/benchmark.h>
 
+#include "app/loadingScreen.h"
 #include "graph/graph.h"
 #include "programs/programTable.h"
 #include "tests/support/headlessGl.h"
@@ -14,7 +15,7 @@ void buildAllProgramsWithLoadingScreen(benchmark::State& state) {
   if (!useHeadlessGl(480, 202)) return state.SkipWithError("no GL");
   if (!graph) createGraph();
   for (auto _ : state) {
-    buildAllPrograms();
+    buildAllPrograms(showLoadingProgress);
     glFinish();
   }
 }

@@ -1,4 +1,4 @@
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/glFunctions.h"
+#include "gl/glFunctions.h"
 #include "platform/platform.h"
 #include "tests/support/headlessGl.h"
 

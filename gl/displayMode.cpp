@@ -1,4 +1,4 @@
-#include "app/displayMode.h"
+#include "gl/displayMode.h"
 
 int32_t screenWidth = 0;
 int32_t screenHeight = 0;
