@@ -1,111 +1,158 @@
 #include "app/commandLine.h"
 
-#include <cerrno>
+#include <CLI/CLI.hpp>
+
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-bool parseLong(const char* text, long& value) {
-  if (!*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text, &end, 10);
-  return errno == 0 && *end == '\0';
+// Plain decimal only: strtod would also take hexadecimal, exponents and
+// "inf", none of which a person means by a beat or a scale.
+bool parseDecimal(const std::string& text, double& value) {
+  size_t digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else
+      return false;
+  }
+  if (digits == 0 || points > 1) return false;
+  value = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(value);
 }
 
-bool parseMode(const char* text, int& width, int& height) {
-  const char* x = std::strchr(text, 'x');
-  if (!x) return false;
-  const std::string w(text, x);
-  long wv = 0, hv = 0;
-  if (!parseLong(w.c_str(), wv) || !parseLong(x + 1, hv)) return false;
-  if (wv < 1 || hv < 1 || wv > 16384 || hv > 16384) return false;
-  width = static_cast<int>(wv);
-  height = static_cast<int>(hv);
+bool parseWhole(const std::string& text, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  value = std::strtol(text.c_str(), nullptr, 10);
   return true;
 }
 
-bool parseBeat(const char* text, double& beat) {
-  if (!*text) return false;
-  char* end = nullptr;
-  beat = std::strtod(text, &end);
-  // Beats past what the 32-bit sample clock can hold would wrap it.
-  return *end == '\0' && std::isfinite(beat) && beat >= 0 && beat < 200000;
+bool parseMode(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  long w = 0, h = 0;
+  if (!parseWhole(text.substr(0, x), w) || !parseWhole(text.substr(x + 1), h)) return false;
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+// Beats past what the 32-bit sample clock can hold would wrap it.
+constexpr double beatLimit = 200000;
+
+bool parseBeat(const std::string& text, double& beat) {
+  return parseDecimal(text, beat) && beat < beatLimit;
+}
+
+// Each option is read as text and converted here, so that every mistake is
+// reported in the same words whatever CLI11 would have said.
+struct OptionTexts {
+  std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
+};
+
+void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.add_flag("--version", o.version, "print the version and exit");
+  app.add_option("--mode", t.mode, "use this display mode and skip the mode dialog")->type_name("WxH");
+  app.add_flag("--windowed", o.windowed, "play in a window instead of full screen");
+  app.add_flag("--headless", o.headless, "render offscreen through EGL (no display needed)");
+  app.add_option("--frames", t.frames, "end after N drawn frames")->type_name("N");
+  app.add_option("--start", t.start, "start the live show at this beat")->type_name("BEAT");
+  app.add_option("--audio", t.audio, "'none': play without a sound device, timed by a steady clock")
+      ->type_name("none");
+  app.add_option("--screenshot", o.screenshotPath, "write the last presented frame as PNG when the show ends")
+      ->type_name("FILE");
+  app.add_option("--render", o.renderPath,
+                 "draw the show offscreen into FILE: .mp4/.mkv video, a %d pattern or folder/ of PNGs, .wav sound")
+      ->type_name("FILE");
+  app.add_option("--fps", t.fps, "frames per second of a render (default 60)")->type_name("N");
+  app.add_option("--from", t.from, "first beat of a render or storyboard (default 0)")->type_name("BEAT");
+  app.add_option("--to", t.to, "end beat of a render or storyboard (default: the show's end)")->type_name("BEAT");
+  app.add_option("--quality", t.quality, "video constant quality, 0 (lossless) to 51")->type_name("N");
+  app.add_flag("--quiet", o.quiet, "no progress line while rendering");
+  app.add_option("--storyboard", o.storyboardPath, "write a grid of frames of the range as one PNG")
+      ->type_name("FILE");
+  app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
+  app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
+      ->type_name("F");
+  app.add_option("--profile", o.profilePath, "write a per-node trace of every frame to FILE (trace-event JSON)")
+      ->type_name("FILE");
+}
+
+std::string invalid(const char* option, const std::string& expected, const std::string& text) {
+  return std::string(option) + " expects " + expected + ", not '" + text + "'";
+}
+
+// Converts the option texts that were given; returns false with the reason.
+bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, std::string& error) {
+  auto given = [&](const char* name) { return app.count(name) > 0; };
+  long whole = 0;
+  if (given("--mode") && !parseMode(t.mode, o.modeWidth, o.modeHeight))
+    return error = invalid("--mode", "WIDTHxHEIGHT, such as 1920x1080", t.mode), false;
+  if (given("--frames")) {
+    if (!parseWhole(t.frames, whole) || whole < 1)
+      return error = invalid("--frames", "a positive whole number", t.frames), false;
+    o.frames = whole;
+  }
+  if (given("--start") && !parseBeat(t.start, o.startBeat))
+    return error = invalid("--start", "a beat from 0", t.start), false;
+  if (given("--audio")) {
+    if (t.audio != "none") return error = "--audio knows only 'none', not '" + t.audio + "'", false;
+    o.audioNone = true;
+  }
+  if (given("--fps")) {
+    if (!parseWhole(t.fps, whole) || whole < 1 || whole > 240)
+      return error = invalid("--fps", "a whole number from 1 to 240", t.fps), false;
+    o.fps = static_cast<int>(whole);
+  }
+  if (given("--from") && !parseBeat(t.from, o.fromBeat))
+    return error = invalid("--from", "a beat from 0", t.from), false;
+  if (given("--to") && !parseBeat(t.to, o.toBeat)) return error = invalid("--to", "a beat from 0", t.to), false;
+  if (given("--quality")) {
+    if (!parseWhole(t.quality, whole) || whole > 51)
+      return error = invalid("--quality", "a whole number from 0 to 51", t.quality), false;
+    o.quality = static_cast<int>(whole);
+  }
+  if (given("--every") && (!parseBeat(t.every, o.everyBeats) || o.everyBeats <= 0))
+    return error = invalid("--every", "a positive number of beats", t.every), false;
+  if (given("--scale") && (!parseDecimal(t.scale, o.scale) || o.scale <= 0 || o.scale > 1))
+    return error = invalid("--scale", "a number above 0 and at most 1", t.scale), false;
+  for (const char* name : {"--screenshot", "--render", "--storyboard", "--profile"})
+    if (given(name) && app.get_option(name)->as<std::string>().empty())
+      return error = std::string(name) + " needs a file name", false;
+  return true;
 }
 
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error) {
-  for (int k = 1; k < argc; ++k) {
-    const std::string arg = argv[k];
-    auto value = [&](const char*& out) {
-      if (k + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      out = argv[++k];
-      return true;
-    };
-    const char* v = nullptr;
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--windowed") {
-      options.windowed = true;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--mode") {
-      if (!value(v)) return false;
-      if (!parseMode(v, options.modeWidth, options.modeHeight)) {
-        error = std::string("--mode expects WIDTHxHEIGHT, such as 1920x1080, not '") + v + "'";
-        return false;
-      }
-    } else if (arg == "--frames") {
-      if (!value(v)) return false;
-      if (!parseLong(v, options.frames) || options.frames < 1) {
-        error = std::string("--frames expects a positive whole number, not '") + v + "'";
-        return false;
-      }
-    } else if (arg == "--start") {
-      if (!value(v)) return false;
-      if (!parseBeat(v, options.startBeat)) {
-        error = std::string("--start expects a beat from 0, not '") + v + "'";
-        return false;
-      }
-    } else if (arg == "--audio") {
-      if (!value(v)) return false;
-      if (std::strcmp(v, "none") != 0) {
-        error = std::string("--audio knows only 'none', not '") + v + "'";
-        return false;
-      }
-      options.audioNone = true;
-    } else if (arg == "--screenshot") {
-      if (!value(v)) return false;
-      if (!*v) {
-        error = "--screenshot needs a file name";
-        return false;
-      }
-      options.screenshotPath = v;
-    } else {
-      error = "unknown option '" + arg + "' (see --help)";
-      return false;
-    }
+  CLI::App app{"Plays the show full screen until its end or Escape.", "brantivo"};
+  OptionTexts texts;
+  declareOptions(app, options, texts);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    options.help = true;
+    return true;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    if (const size_t end = error.find('\n'); end != std::string::npos) error.resize(end);
+    if (error.empty()) error = "malformed command line (see --help)";
+    return false;
   }
-  return true;
+  return convertOptions(app, texts, options, error);
 }
 
-const char* usageText() {
-  return "usage: brantivo [options]\n"
-         "Plays the show full screen until its end or Escape.\n"
-         "  --mode WxH         use this display mode and skip the mode dialog\n"
-         "  --windowed         play in a window instead of full screen\n"
-         "  --headless         render offscreen (no display needed)\n"
-         "  --frames N         end after N drawn frames\n"
-         "  --start BEAT       start the show at this beat\n"
-         "  --audio none       play without a sound device, timed by a steady clock\n"
-         "  --screenshot FILE  write the last presented frame as PNG when the show ends\n"
-         "  --help, --version\n";
+std::string usageText() {
+  CommandLine options;
+  OptionTexts texts;
+  CLI::App app{"Plays the show full screen until its end or Escape.", "brantivo"};
+  declareOptions(app, options, texts);
+  return app.help();
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
-  libstb-dev libgtk-3-dev libvorbis-dev
+  libstb-dev libgtk-3-dev libvorbis-dev libcli11-dev
   libgtest-dev googletest libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xdotool
 )

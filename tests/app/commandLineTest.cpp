@@ -26,10 +26,29 @@ TEST(CommandLineTest, AcceptsEveryOption) {
   EXPECT_DOUBLE_EQ(o.startBeat, 10.5);
   EXPECT_TRUE(o.audioNone);
   EXPECT_EQ(o.screenshotPath, "out.png");
+  CommandLine r;
+  ASSERT_TRUE(parse({"--render", "show.mp4", "--fps", "24", "--from", "8", "--to=16.5", "--quality", "0",
+                     "--quiet", "--storyboard", "board.png", "--every", "0.5", "--scale", ".25", "--profile",
+                     "trace.json"},
+                    r, error))
+      << error;
+  EXPECT_EQ(r.renderPath, "show.mp4");
+  EXPECT_EQ(r.fps, 24);
+  EXPECT_DOUBLE_EQ(r.fromBeat, 8);
+  EXPECT_DOUBLE_EQ(r.toBeat, 16.5);
+  EXPECT_EQ(r.quality, 0);
+  EXPECT_TRUE(r.quiet);
+  EXPECT_EQ(r.storyboardPath, "board.png");
+  EXPECT_DOUBLE_EQ(r.everyBeats, 0.5);
+  EXPECT_DOUBLE_EQ(r.scale, 0.25);
+  EXPECT_EQ(r.profilePath, "trace.json");
   CommandLine none;
   EXPECT_TRUE(parse({}, none, error));
   EXPECT_EQ(none.frames, -1);
   EXPECT_EQ(none.modeWidth, 0);
+  EXPECT_EQ(none.fps, 60);
+  EXPECT_DOUBLE_EQ(none.scale, 1);
+  EXPECT_DOUBLE_EQ(none.toBeat, -1);
 }
 
 TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
@@ -37,6 +56,10 @@ TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
       {"--mode", "640"},    {"--mode", "0x360"},  {"--mode", "axb"},   {"--mode"},
       {"--frames", "0"},    {"--frames", "3x"},   {"--start", "-1"},   {"--start", "nan"},
       {"--audio", "loud"},  {"--screenshot", ""}, {"--fullscreen"},    {"extra"},
+      {"--start", "0x10"},  {"--start", "1e3"},   {"--start", "inf"},  {"--start", "1.2.3"},
+      {"--fps", "0"},       {"--fps", "241"},     {"--quality", "52"}, {"--every", "0"},
+      {"--scale", "0"},     {"--scale", "1.5"},   {"--render", ""},    {"--profile", ""},
+      {"--frames", "99999999999999999999"},
   };
   for (const auto& args : bad) {
     CommandLine o;
