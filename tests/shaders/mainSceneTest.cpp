@@ -804,8 +804,6 @@ TEST(MainSceneTest, DISABLED_GpuTimeAtShowResolution) {
 // the uniforms' declared defaults.
 namespace skyReference {
 
-using lightReference::mul;
-
 const V3 skyA{0.82, 0.82, 0.7}, skyB{0.78, 0.75, 0.52}, skyC{0.6, 0.55, 0.1}, skyD{0.7, 0.45, 0.47},
     skyE{0.2, 0.3, 0.95}, skyF{0.522, 0.520, 0.498}, skyG{0.250, 0.142, 0.033}, skyH{0.4, 0.07, 0.08},
     skyI{0.684, 0.682, 0.673};
@@ -1262,8 +1260,7 @@ TEST(MainSceneTest, BuildingGeometryMatchesACpuTrace) {
     EXPECT_GT(windows, surfaces / 10);
     if (c.steps < 80) EXPECT_GT(rejected, 10) << "the fixture skims the walls";
     if (c.steps == 80) EXPECT_GT(rough, 5) << "the seams roughen";
-    std::printf("steps %d: %d surface pixels, %d windows, %d rough, %d rejected, %d turned\n", c.steps, surfaces,
-                windows, rough, rejected, turned);
+    EXPECT_GT(turned, 0) << "some silhouette normals face away and are turned";
   }
 }
 
