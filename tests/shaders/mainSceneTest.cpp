@@ -95,6 +95,29 @@ struct Targets {
   ~Targets() {
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteTextures(4, textures.data());
+    glDeleteTextures(1, &depthTexture);
+  }
+
+  // A depth attachment that every draw writes, whatever the depth there.
+  GLuint depthTexture = 0;
+  void addDepth() {
+    glGenTextures(1, &depthTexture);
+    glActiveTexture(GL_TEXTURE0 + 31);
+    glBindTexture(GL_TEXTURE_2D, depthTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  std::vector<float> readDepth() const {
+    std::vector<float> depths(static_cast<std::size_t>(width) * height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return depths;
   }
 
   // Runs the program once over the whole target; returns the GPU time in ms
@@ -103,10 +126,18 @@ struct Targets {
   double draw(GLuint program) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     const float clear[4] = {-7, -7, -7, -7};
     for (int k = 0; k < 4; ++k) glClearBufferfv(GL_COLOR, k, clear);
+    if (depthTexture) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_ALWAYS);
+      glDepthMask(GL_TRUE);
+      const float cleared = 0.5f;
+      glClearBufferfv(GL_DEPTH, 0, &cleared);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
     glUseProgram(program);
     glUniform2f(1000, 1.0f / width, 1.0f / height);
     GLuint query = 0;
@@ -118,6 +149,7 @@ struct Targets {
     glEndQuery(GL_TIME_ELAPSED);
     glFinish();
     lastWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    glDisable(GL_DEPTH_TEST);
     GLuint64 nanoseconds = 0;
     glGetQueryObjectui64v(query, GL_QUERY_RESULT, &nanoseconds);
     glDeleteQueries(1, &query);
@@ -765,6 +797,583 @@ TEST(MainSceneTest, DISABLED_GpuTimeAtShowResolution) {
                 picture.geometryMs, picture.geometryWallMs, picture.deferredMs, picture.deferredWallMs);
     EXPECT_GT(picture.geometryMs, 0.0);
     EXPECT_GT(picture.deferredMs, 0.0);
+  }
+}
+
+// CPU reference of the analytic sky, its clouds, sun disc and nebula, with
+// the uniforms' declared defaults.
+namespace skyReference {
+
+const V3 skyA{0.82, 0.82, 0.7}, skyB{0.78, 0.75, 0.52}, skyC{0.6, 0.55, 0.1}, skyD{0.7, 0.45, 0.47},
+    skyE{0.2, 0.3, 0.95}, skyF{0.522, 0.520, 0.498}, skyG{0.250, 0.142, 0.033}, skyH{0.4, 0.07, 0.08},
+    skyI{0.684, 0.682, 0.673};
+
+// Rotation of a pair of components in place, x' = x cos a + y sin a.
+void rotate(double& x, double& y, double a) {
+  const double nx = x * std::cos(a) + y * std::sin(a), ny = y * std::cos(a) - x * std::sin(a);
+  x = nx, y = ny;
+}
+
+V3 sunDirection(double south = 0, double tilt = -0.5, double period = 0.8) {
+  V3 d{-1, 0, 0};
+  rotate(d.x, d.y, period);
+  rotate(d.z, d.y, tilt);
+  rotate(d.x, d.z, south);
+  return d;
+}
+
+double channel(V3 v, int c) { return c == 0 ? v.x : c == 1 ? v.y : v.z; }
+
+V3 hosek(double theta, double gamma, V3 multiplier) {
+  V3 out;
+  for (int c = 0; c < 3; ++c) {
+    const double A = channel(skyA, c) - 2, B = channel(skyB, c) - 1, C = 2 * channel(skyC, c) - 1,
+                 D = 2 * channel(skyD, c), E = 3 * channel(skyE, c) - 3, F = channel(skyF, c), G = channel(skyG, c),
+                 H = 3 * (1 - channel(skyH, c)), I = channel(skyI, c);
+    const double cg = std::cos(gamma), ct = std::cos(theta);
+    const double chi = (1 + cg * cg) / std::pow(1 + H * H - 2 * H * cg, 1.5);
+    const double value = std::max(
+        0.0, (1 + A * std::exp(B / (ct + 0.01))) * (C + D * std::exp(E * gamma) + F * cg * cg + G * chi + I * std::sqrt(ct)));
+    const double scaled = std::pow(value * channel(multiplier, c), 2.2);
+    (c == 0 ? out.x : c == 1 ? out.y : out.z) = scaled;
+  }
+  return out;
+}
+
+V3 env(V3 dir, V3 sun, V3 multiplier = {1, 1, 1}) {
+  double elevation = M_PI / 2 - std::acos(std::clamp(dir.y, -1.0, 1.0));
+  if (elevation < 0.1) elevation = 0.01 / (0.2 - elevation);
+  return hosek(1.570795 - elevation, std::acos(std::clamp(dot(dir, sun), -1.0, 1.0)), multiplier);
+}
+
+double hash(double n) { return std::sin(std::cos(n) * n); }
+
+double pn(V3 p) {
+  const V3 i{std::floor(p.x), std::floor(p.y), std::floor(p.z)};
+  const double base = dot(i, {1, 57, 21});
+  const double a[4] = {base, base + 57, base + 21, base + 78};
+  const V3 f{0.5 - 0.5 * std::cos(M_PI * (p.x - i.x)), 0.5 - 0.5 * std::cos(M_PI * (p.y - i.y)),
+             0.5 - 0.5 * std::cos(M_PI * (p.z - i.z))};
+  double m[4];
+  for (int k = 0; k < 4; ++k) m[k] = hash(a[k]) + (hash(a[k] + 1) - hash(a[k])) * f.x;
+  const double x = m[0] + (m[1] - m[0]) * f.y, y = m[2] + (m[3] - m[2]) * f.y;
+  return x + (y - x) * f.z;
+}
+
+double fpn(V3 p) {
+  double r = 0, scale = 0.06125, weight = 0.5;
+  for (int octave = 0; octave < 3; ++octave) {
+    r += pn(p * scale) * weight;
+    scale *= 2;
+    weight /= 2;
+    rotate(p.x, p.y, 1);
+    p = octave == 0 ? V3{p.x, p.z, p.y} : V3{p.z, p.x, p.y};
+  }
+  return r * 1.142857;
+}
+
+V3 sunDisc(V3 dir, V3 sun, double sizeDegrees, V3 colour, double strength) {
+  if (std::acos(dot(normalize(dir), sun)) < sizeDegrees / 180 * 3.1415 * 0.5) return colour * (strength * 100);
+  return {0, 0, 0};
+}
+
+V3 cloudySky(V3 dir, double cloudStrength, V3 multiplier) {
+  const V3 sun = sunDirection();
+  V3 sky = env(dir, sun, multiplier);
+  const double k = 1.01 - std::cos(dir.y);
+  const double first = cloudStrength * 0.2 * fpn(dir * (3 / k));
+  V3 e = normalize(dir + V3{first, first, first});
+  const double second = cloudStrength * 1.5 * fpn(e * (1 / k));
+  e = normalize(e + V3{second, second, second});
+  const V3 clouds = env(e, sun, multiplier);
+  const double cover = std::max(0.0, std::pow(1 - dir.y, 0.1) * std::pow(dir.y, 0.4));
+  sky = sky * 0.1 + (sky + (clouds - sky) * cover) * 0.9;
+  return sky + sunDisc(dir, sun, 0.5, {1, 1, 1}, 800);
+}
+
+struct Nebula {
+  double seed, frequency, spread;
+  V3 a, b, c;
+};
+
+V3 nebula(V3 dir, const Nebula& n) {
+  const V3 r = dir * n.frequency + V3{n.seed, n.seed, n.seed};
+  auto shift = [](V3 v, double s) { return v + V3{s, s, s}; };
+  V3 q = r * 1.5;
+  q = shift(q, 0.03 * fpn(q * 200));
+  q = shift(q, 0.2 * fpn(q * 40));
+  q = shift(q, fpn(r * 10));
+  const double layers[3] = {1.9 * std::pow(0.5 + 0.5 * fpn(q * (12 + n.spread)), 2.5),
+                            1.55 * std::pow(0.5 + 0.5 * fpn(q * 12), 2.0),
+                            1.2 * std::pow(0.5 + 0.5 * fpn(q * (12 - n.spread)), 0.8)};
+  const double scale = 0.5 + 0.5 * fpn(q * 5);
+  double w[3];
+  for (int k = 0; k < 3; ++k) w[k] = scale * std::pow(std::max(0.0, layers[k]), 3.2);
+  return n.a * w[0] + n.b * w[1] + n.c * w[2];
+}
+
+}  // namespace skyReference
+
+// CPU reference of the deferred shading of one ordinary G-buffer texel
+// (occlusion 1, no cube map): the image-based light from the analytic sky
+// along the dominant direction, the sun and the two tube lights.
+struct Shaded {
+  V3 analytic, environment, tubes;
+};
+
+Shaded shadeReference(V3 p, V3 n, V3 v, V3 albedo, double metallic, double roughness, V3 emission) {
+  using lightReference::sat;
+  const double dotNV = sat(dot(n, v));
+  const double g = std::pow(1 - dotNV, 4);
+  roughness = roughness + (std::min(roughness, 1 - g) - roughness) * 0.5;
+  roughness = 0.5 * roughness + 0.5 * std::pow(roughness, 1 + g);
+  const double F0 = metallic, metal = std::clamp((metallic - 0.3) / 0.7, 0.0, 1.0);
+  const double smooth = metal * metal * (3 - 2 * metal);
+  const V3 diffuseColour = albedo * ((1 - smooth) * (1 - smooth));
+  const double grey = 1 - std::pow(smooth, 0.15);
+  const V3 specularColour = V3{grey, grey, grey} + (albedo - V3{grey, grey, grey}) * smooth;
+  // Image-based specular: split-sum fit, dominant direction between normal and mirror.
+  const double r = sat(roughness), F90 = sat(50 * F0);
+  const double c[4] = {-r + 1, -0.0275 * r + 0.0425, -0.572 * r + 1.04, 0.022 * r - 0.04};
+  const double a = std::min(c[0] * c[0], std::exp2(-9.28 * dotNV)) * c[0] + c[1];
+  const double A = -1.04 * a + c[2], B = 1.04 * a + c[3];
+  const double sigma = sat(1 - r), k = sigma * (std::sqrt(sigma) + r);
+  const V3 reflected = v * -1 - n * (2 * dot(n, v * -1));
+  const V3 dominant = n + (reflected - n) * k;
+  const V3 sky = skyReference::env(dominant, normalize(skyReference::sunDirection()));
+  Shaded out;
+  out.environment = {sky.x * (F0 * specularColour.x * A + F90 * B), sky.y * (F0 * specularColour.y * A + F90 * B),
+                     sky.z * (F0 * specularColour.z * A + F90 * B)};
+  const auto s = lightReference::surface(p, n, v, diffuseColour, specularColour, roughness, F0);
+  const V3 sun = lightReference::directional(s, skyReference::sunDirection(), 0.003, {1, 1, 1}, 800);
+  out.tubes = (lightReference::tube(s, {18, 12, 0}, {0, 0, 1}, 0.5, 12, {1000, 300, 50}, 1) +
+               lightReference::tube(s, {-18, 12, 0}, {0, 0, 1}, 0.5, 12, {50, 300, 1000}, 1)) *
+              20;
+  out.analytic = sun + out.tubes + emission;
+  return out;
+}
+
+// Ordinary surfaces through the deferred pass: a dielectric (F0 = 0, so no
+// image-based specular at all), a nearly dielectric one seen at a grazing
+// angle (F90 = 0.5, roughness lowered at the rim), a mirror window and a
+// glowing half-metal, all near the warm tube light.
+TEST(MainSceneTest, DeferredShadingMatchesItsReferenceAtTheShowsIntensities) {
+  ASSERT_TRUE(useHeadlessGl());
+  const GLuint program = sceneProgram();
+  ASSERT_NE(program, 0u);
+  resetScene(program);
+  const Camera cam = lookAt({14, 14, 7}, {16, 10, 0}, 60);
+  setCamera(program, cam);
+  struct Texel {
+    double distance;
+    V3 normalBias, albedo;
+    double metallic, roughness;
+    V3 emission;
+  };
+  const Texel texels[4] = {{6, {0, 1, 0}, {0.5, 0.4, 0.3}, 0.0, 0.4, {0, 0, 0}},
+                           {7, {0, 0, 0}, {0.3, 0.3, 0.3}, 0.01, 0.3, {0, 0, 0}},
+                           {8, {0.3, 0.5, 0}, {0.035, 0.03, 0.026}, 1.0, 0.0, {0, 0, 0}},
+                           {9, {1, 0.2, 0}, {0.6, 0.2, 0.1}, 0.6, 0.7, {0.5, 1.5, 2.5}}};
+  std::array<std::vector<float>, 4> gbuffer;
+  std::array<V3, 4> normals;
+  for (int x = 0; x < 4; ++x) {
+    const Texel& t = texels[x];
+    const V3 d = viewRay(cam, x, 0, 4, 1);
+    // The second texel's normal is almost perpendicular to the view.
+    const V3 side = normalize(cross(d, {0, 1, 0}));
+    normals[x] = x == 1 ? normalize(side + d * -0.12) : normalize(d * -1 + t.normalBias);
+    const V3& n = normals[x];
+    gbuffer[0].insert(gbuffer[0].end(), {float(t.albedo.x), float(t.albedo.y), float(t.albedo.z), float(t.distance)});
+    gbuffer[1].insert(gbuffer[1].end(), {float(n.x), float(n.y), float(n.z), float(t.metallic)});
+    gbuffer[2].insert(gbuffer[2].end(),
+                      {float(t.emission.x), float(t.emission.y), float(t.emission.z), float(t.roughness)});
+    gbuffer[3].insert(gbuffer[3].end(), {float(n.x), float(n.y), float(n.z), 0.0f});
+  }
+  const auto out = deferredOf(program, gbuffer);
+  for (int x = 0; x < 4; ++x) {
+    const Texel& t = texels[x];
+    const V3 d = viewRay(cam, x, 0, 4, 1);
+    const Shaded ref = shadeReference(cam.pos + d * t.distance, normals[x], d * -1, t.albedo, t.metallic, t.roughness,
+                                      t.emission);
+    const double total[3] = {ref.analytic.x + ref.environment.x, ref.analytic.y + ref.environment.y,
+                             ref.analytic.z + ref.environment.z};
+    const double env[3] = {ref.environment.x, ref.environment.y, ref.environment.z};
+    // The tube lights carry a real share of every texel's light.
+    EXPECT_GT(ref.tubes.x, 0.1 * total[0]) << "texel " << x;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(out[0][x * 4 + c], total[c], 2e-3 * total[c] + 1e-5) << "texel " << x << " channel " << c;
+      EXPECT_NEAR(out[1][x * 4 + c], env[c], 2e-3 * env[c] + 1e-6) << "texel " << x << " channel " << c;
+    }
+    EXPECT_EQ(out[0][x * 4 + 3], float(t.distance));
+  }
+  EXPECT_EQ(out[1][0], 0.0f) << "F0 = 0 leaves no image-based specular";
+  EXPECT_GT(out[1][4], 0.0f) << "F0 = 0.01 gives F90 = 0.5";
+}
+
+// The background of the deferred pass with the sky dome on: cloudy sky at a
+// few directions, the sun disc, and the nebula that can replace the sky.
+TEST(MainSceneTest, SkyDomeCloudsSunDiscAndNebulaMatchTheirReference) {
+  ASSERT_TRUE(useHeadlessGl());
+  const GLuint program = sceneProgram();
+  ASSERT_NE(program, 0u);
+  resetScene(program);
+  const V3 sun = skyReference::sunDirection();
+  std::array<std::vector<float>, 4> gbuffer;
+  for (int x = 0; x < 4; ++x) {
+    gbuffer[0].insert(gbuffer[0].end(), {0, 0, 0, 1000});
+    for (int k = 1; k < 4; ++k) gbuffer[k].insert(gbuffer[k].end(), {0, 0, 0, 0});
+  }
+  // Four rising directions a quarter of the view apart; then a narrow view
+  // of the sun, whose third pixel lies inside the disc and the others outside.
+  struct Case {
+    Camera cam;
+    float cloudStrength, multiplier;
+    int sunPixels;
+  };
+  const Case cases[] = {{lookAt({0, 0, 0}, {1, 1.2, 0.3}, 60), 1.0f, 1.0f, 0},
+                        {lookAt({0, 0, 0}, {-0.4, 1.2, 1}, 60), 0.702f, 12.0502f, 0},
+                        {lookAt({0, 0, 0}, sun, 0.3), 1.0f, 1.0f, 1}};
+  for (const Case& c : cases) {
+    setCamera(program, c.cam);
+    glUniform1f(34, 1);
+    glUniform1f(665, c.cloudStrength);
+    glUniform3f(659, c.multiplier, c.multiplier, c.multiplier);
+    const auto out = deferredOf(program, gbuffer);
+    const V3 multiplier{c.multiplier, c.multiplier, c.multiplier};
+    int sunPixels = 0;
+    for (int x = 0; x < 4; ++x) {
+      const V3 d = viewRay(c.cam, x, 0, 4, 1);
+      const V3 ref = skyReference::cloudySky(d, c.cloudStrength, multiplier);
+      const V3 plain = skyReference::env(d, sun, multiplier);
+      if (ref.x > 1000) ++sunPixels;
+      else if (c.sunPixels == 0) EXPECT_GT(std::abs(ref.x - plain.x), 0.02 * plain.x) << "clouds show at pixel " << x;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(out[0][x * 4 + k], skyReference::channel(ref, k), 2e-3 * skyReference::channel(ref, k))
+            << "pixel " << x << " channel " << k << " clouds " << c.cloudStrength;
+    }
+    EXPECT_EQ(sunPixels, c.sunPixels);
+  }
+
+  const skyReference::Nebula nebula{3.7, 1.3, 0.35, {0.4, 0.05, 0.1}, {0.02, 0.3, 0.05}, {0.1, 0.02, 0.5}};
+  glUseProgram(program);
+  glUniform1f(570, 1);
+  glUniform1f(571, nebula.seed);
+  glUniform1f(572, nebula.frequency);
+  glUniform1f(573, nebula.spread);
+  glUniform3f(574, nebula.a.x, nebula.a.y, nebula.a.z);
+  glUniform3f(575, nebula.b.x, nebula.b.y, nebula.b.z);
+  glUniform3f(576, nebula.c.x, nebula.c.y, nebula.c.z);
+  setCamera(program, lookAt({0, 0, 0}, {1, -0.3, 0.4}, 90));
+  const auto out = deferredOf(program, gbuffer);
+  for (int x = 0; x < 4; ++x) {
+    const V3 ref = skyReference::nebula(viewRay(lookAt({0, 0, 0}, {1, -0.3, 0.4}, 90), x, 0, 4, 1), nebula);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(out[0][x * 4 + k], skyReference::channel(ref, k), 5e-3 * skyReference::channel(ref, k) + 1e-6)
+          << "nebula pixel " << x << " channel " << k;
+  }
+  glUniform1f(570, 0);
+  glUniform1f(34, 0);
+}
+
+// CPU reference of the building's distance field and of the geometry pass's
+// trace, refinement and normal, in double precision.
+namespace geometryReference {
+
+struct Params {
+  double x, y, z, w;
+};
+
+double fBox(V3 p, V3 b) {
+  const V3 d{std::abs(p.x) - b.x, std::abs(p.y) - b.y, std::abs(p.z) - b.z};
+  const V3 outside{std::max(d.x, 0.0), std::max(d.y, 0.0), std::max(d.z, 0.0)};
+  return std::sqrt(dot(outside, outside)) + std::min(std::max({d.x, d.y, d.z}), 0.0);
+}
+
+double glslMod(double x, double y) { return x - y * std::floor(x / y); }
+
+double unionColumns(double a, double b, double r, double n) {
+  if (!(a < r && b < r)) return std::min(a, b);
+  const double cr = r * std::sqrt(2.0) / ((n - 1) * 2 + std::sqrt(2.0));
+  double qx = (a + b) * std::sqrt(0.5), qy = (b - a) * std::sqrt(0.5);
+  qx -= std::sqrt(2.0) / 2 * r;
+  qx += cr * std::sqrt(2.0);
+  if (glslMod(n, 2) == 1) qy += cr;
+  qy = glslMod(qy + cr, 2 * cr) - cr;
+  return std::min({std::hypot(qx, qy) - cr, qx, a, b});
+}
+
+double building(V3 p, const Params& s) {
+  V3 q{std::abs(p.x), std::abs(p.y), std::abs(p.z)};
+  if (q.x > q.z) std::swap(q.x, q.z);
+  return unionColumns(fBox(q, {s.x, s.y, s.z}), fBox(q, {s.z, s.w, s.x}), std::abs(s.x - s.z), 3);
+}
+
+// A window where every coordinate within its 0.1 cell is at most 0.025.
+bool window(V3 p) {
+  for (double c : {p.x, p.y, p.z})
+    if (20 * (glslMod(c + 0.05, 0.1) - 0.05) > 0.5) return false;
+  return true;
+}
+
+// How close p lies to a window edge, in cell coordinates.
+double windowEdgeMargin(V3 p) {
+  double margin = 1;
+  for (double c : {p.x, p.y, p.z}) {
+    const double local = glslMod(c + 0.05, 0.1) - 0.05;
+    margin = std::min({margin, std::abs(local - 0.025), 0.05 - std::abs(local)});
+  }
+  return margin;
+}
+
+struct Hit {
+  bool surface = false, ground = false, borderline = false, rejected = false;
+  double distance = 1000;
+  V3 p{}, n{}, shadingNormal{};
+  double gradientError = 0;
+};
+
+Hit trace(V3 o, V3 d, double pixelRadius, const Params& s, double ground, int numSteps) {
+  Hit hit;
+  double nearSphere = 0.001, tGround = 99999999.0;
+  if (d.y < 0) {
+    tGround = (o.y - ground) / -d.y;
+    nearSphere = std::min(nearSphere, tGround);
+  }
+  const double maxTrace = tGround, far = 1000, maxError = 10;
+  double t = nearSphere, candidate = nearSphere, candidateError = 99999999.0;
+  auto near = [&](double a, double b) { return std::abs(a - b) < 0.02 * b; };
+  bool returned = false;
+  for (int k = 0; k < numSteps; ++k) {
+    const double signedRadius = building(o + d * t, s), error = std::abs(signedRadius) / t;
+    if (near(error, pixelRadius)) hit.borderline = true;
+    if (error < candidateError) candidate = t, candidateError = error;
+    if (error < pixelRadius || t > far) break;
+    t += signedRadius;
+    if (t >= maxTrace) {
+      candidate = maxTrace, candidateError = 0, returned = true;
+      break;
+    }
+    if (t > far) {
+      candidate = far, candidateError = 0;
+      break;
+    }
+  }
+  if (!returned && candidateError > pixelRadius * maxError) {
+    hit.rejected = true;
+    if (near(candidateError, pixelRadius * maxError)) hit.borderline = true;
+    candidate = std::min(far, maxTrace), candidateError = 0;
+  }
+  hit.ground = std::abs(candidate - tGround) / candidate < 0.0001;
+  hit.distance = candidate;
+  if (!(candidate < far) || hit.ground) return hit;
+  hit.surface = true;
+  // Refinement along the ray, then the unnormalised central differences.
+  V3 p = o + d * candidate;
+  double error = candidateError;
+  for (int k = 0; k < 3; ++k) {
+    p = p - d * (error - building(p, s));
+    error = pixelRadius * std::sqrt(dot(p - o, p - o));
+  }
+  hit.p = p;
+  hit.distance = std::sqrt(dot(p - o, p - o));
+  const double e = std::max({0.0001, std::abs(error) * 0.1, candidate * pixelRadius});
+  const V3 n{building(p + V3{e, 0, 0}, s) - building(p - V3{e, 0, 0}, s),
+             building(p + V3{0, e, 0}, s) - building(p - V3{0, e, 0}, s),
+             building(p + V3{0, 0, e}, s) - building(p - V3{0, 0, e}, s)};
+  const double length = std::sqrt(dot(n, n));
+  hit.gradientError = length - 2 * e;
+  hit.n = length > 0.5 * e ? n * (1 / length) : V3{1, 0, 0};
+  // With no height map the shading normal is the normal, turned towards the
+  // viewer where it faces away.
+  hit.shadingNormal = hit.n;
+  if (dot(hit.n, d) > 0) hit.shadingNormal = normalize(hit.n - d * (1.01 * dot(hit.n, d)));
+  return hit;
+}
+
+}  // namespace geometryReference
+
+// The show's building seen across the seam of its two wings, where the
+// columns join them, and up its taller wing: stored distance, normal,
+// windows and edge roughness of every pixel against the CPU trace. A tight
+// step budget makes the rays that skim past the walls run out of steps, and
+// the tracer must reject those whose best error stays above ten footprints.
+TEST(MainSceneTest, BuildingGeometryMatchesACpuTrace) {
+  ASSERT_TRUE(useHeadlessGl());
+  const GLuint program = sceneProgram();
+  ASSERT_NE(program, 0u);
+  const geometryReference::Params params{0.303, 2.236, 1.315, 3.375};
+  struct Case {
+    Camera cam;
+    int steps;
+  };
+  const Case cases[] = {{lookAt({3.2, 2.4, 4.1}, {0.6, 1.6, 0.7}, 60), 80},
+                        {lookAt({-4.5, 1.0, 1.5}, {0, 3.0, 0.3}, 60), 80},
+                        {lookAt({3.2, 2.4, 4.1}, {0.6, 1.6, 0.7}, 60), 12}};
+  const int w = 48, h = 32;
+  Targets targets(w, h);
+  const double pixelRadius = std::tan(0.5 * 3.1415 * 60 / 180) / h;
+  for (const Case& c : cases) {
+    resetScene(program);
+    setCamera(program, c.cam);
+    glUniform1f(1023, 2);
+    glUniform1f(53, -100);
+    glUniform4f(204, params.x, params.y, params.z, params.w);
+    glUniform3f(201, 0.25f, 0.5f, 0.75f);
+    glUniform1f(10, float(c.steps));
+    targets.draw(program);
+    const auto colorDepth = targets.read(0), normalMetallic = targets.read(1), emissiveRoughness = targets.read(2),
+               geometric = targets.read(3);
+    int surfaces = 0, windows = 0, rough = 0, rejected = 0, turned = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const V3 d = viewRay(c.cam, x, y, w, h);
+        const auto hit = geometryReference::trace(c.cam.pos, d, pixelRadius, params, -100, c.steps);
+        if (hit.borderline) continue;
+        const std::string at = std::to_string(x) + "," + std::to_string(y) + " steps " + std::to_string(c.steps);
+        const float* cd = pixel(colorDepth, w, x, y);
+        if (!hit.surface) {
+          rejected += hit.rejected;
+          EXPECT_NEAR(cd[3], std::min(hit.distance, 1000.0), 1e-4 * hit.distance) << at;
+          continue;
+        }
+        ++surfaces;
+        EXPECT_NEAR(cd[3], hit.distance, 2e-4 * hit.distance) << at;
+        EXPECT_NEAR(cd[0], 0.25f, 1e-6) << at;
+        const float* n = pixel(geometric, w, x, y);
+        const float* sn = pixel(normalMetallic, w, x, y);
+        EXPECT_NEAR(n[0], hit.n.x, 2e-3) << at;
+        EXPECT_NEAR(n[1], hit.n.y, 2e-3) << at;
+        EXPECT_NEAR(n[2], hit.n.z, 2e-3) << at;
+        EXPECT_NEAR(sn[0], hit.shadingNormal.x, 2e-3) << at;
+        EXPECT_NEAR(sn[1], hit.shadingNormal.y, 2e-3) << at;
+        EXPECT_NEAR(sn[2], hit.shadingNormal.z, 2e-3) << at;
+        turned += dot(hit.n, d) > 0;
+        const double edge = 0.7 * std::clamp(std::abs(hit.gradientError) * 5, 0.0, 1.0);
+        rough += edge > 0.01;
+        if (geometryReference::windowEdgeMargin(hit.p) < 2e-3) continue;
+        const bool window = geometryReference::window(hit.p);
+        windows += window;
+        EXPECT_EQ(sn[3], window ? 1.0f : 0.0f) << at << " window";
+        EXPECT_NEAR(pixel(emissiveRoughness, w, x, y)[3], std::max(window ? 0.0 : 0.85, edge), 2e-3) << at;
+      }
+    EXPECT_GT(surfaces, w * h / 6);
+    EXPECT_GT(windows, surfaces / 10);
+    if (c.steps < 80) EXPECT_GT(rejected, 10) << "the fixture skims the walls";
+    if (c.steps == 80) EXPECT_GT(rough, 5) << "the seams roughen";
+    EXPECT_GT(turned, 0) << "some silhouette normals face away and are turned";
+  }
+}
+
+// The bumped ground close up: its shading normal is the plane's normal
+// tilted by the screen-space gradient of the material's height (fine
+// derivatives: differences within each pair of pixels of a 2x2 quad), where
+// the distance varies slowly enough across the pixel.
+TEST(MainSceneTest, GroundShadingNormalFollowsTheHeightMap) {
+  ASSERT_TRUE(useHeadlessGl());
+  const GLuint program = sceneProgram();
+  ASSERT_NE(program, 0u);
+  resetScene(program);
+  // Near the origin, where the noise's float arguments are small, looking
+  // away from a building shrunk to a speck.
+  const Camera cam = lookAt({0.6, 0.25, 0.6}, {0.75, 0, 0.75}, 60);
+  setCamera(program, cam);
+  const double bump = 1.5;
+  glUniform1f(1023, 2);
+  glUniform4f(204, 0.01f, 0.01f, 0.01f, 0.01f);
+  glUniform1f(208, float(bump));
+  glUniform3f(205, 0.3f, 0.2f, 0.1f);
+  const int w = 32, h = 16;
+  Targets targets(w, h);
+  targets.draw(program);
+  const auto normalMetallic = targets.read(1), geometric = targets.read(3);
+  // Hit points, distances and heights at every pixel centre.
+  std::vector<V3> position(w * h);
+  std::vector<double> distance(w * h), height(w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const V3 d = viewRay(cam, x, y, w, h);
+      ASSERT_LT(d.y, 0.0);
+      const double t = cam.pos.y / -d.y;
+      position[y * w + x] = cam.pos + d * t;
+      distance[y * w + x] = t;
+      height[y * w + x] = skyReference::fpn(position[y * w + x] * 200) * bump * 0.01 * std::sqrt(-d.y);
+    }
+  int tilted = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int x0 = x & ~1, y0 = y & ~1, k = y * w + x;
+      const int left = y * w + x0, below = y0 * w + x;
+      const V3 dpdx = position[left + 1] - position[left], dpdy = position[below + w] - position[below];
+      const double dhdx = height[left + 1] - height[left], dhdy = height[below + w] - height[below];
+      const double dtdx = distance[left + 1] - distance[left], dtdy = distance[below + w] - distance[below];
+      const double spread = std::max(std::abs(dtdx), std::abs(dtdy)) / distance[k];
+      const std::string at = std::to_string(x) + "," + std::to_string(y);
+      EXPECT_NEAR(pixel(geometric, w, x, y)[1], 1.0f, 1e-6) << at;
+      if (std::abs(spread - 0.05) < 0.002) continue;
+      const V3 n{0, 1, 0};
+      V3 expected = n;
+      if (spread <= 0.05) {
+        const V3 r1 = cross(dpdy, n), r2 = cross(n, dpdx);
+        const V3 g = (r1 * dhdx + r2 * dhdy) * (1 / dot(dpdx, r1));
+        V3 tiltedNormal = normalize(n - g);
+        const double cosine = dot(tiltedNormal, n);
+        if (std::abs(cosine - std::acos(2 * M_PI / 8)) < 2e-3) continue;
+        if (cosine < std::acos(2 * M_PI / 8)) tiltedNormal = (n + normalize(tiltedNormal - n * cosine)) * 0.5;
+        expected = normalize(tiltedNormal);
+        tilted += expected.y < 0.999;
+      }
+      const float* sn = pixel(normalMetallic, w, x, y);
+      EXPECT_NEAR(sn[0], expected.x, 2e-3) << at;
+      EXPECT_NEAR(sn[1], expected.y, 2e-3) << at;
+      EXPECT_NEAR(sn[2], expected.z, 2e-3) << at;
+    }
+  EXPECT_GT(tilted, w * h / 4) << "the bumps tilt many normals";
+}
+
+// Rays blended between perspective and orthographic meet the ground where
+// the blended origin and the blended, unnormalised direction say; the
+// fragment depth is that of a 0.01 .. 10000 projection of the distance
+// along the view.
+TEST(MainSceneTest, OrthographicBlendAndFragmentDepthFollowTheRay) {
+  ASSERT_TRUE(useHeadlessGl());
+  const GLuint program = sceneProgram();
+  ASSERT_NE(program, 0u);
+  const Camera cam = lookAt({2, 3, 6}, {0, 0.5, 0}, 50);
+  const int w = 24, h = 12;
+  Targets targets(w, h);
+  targets.addDepth();
+  for (const double ortho : {0.0, 0.4, 1.0, 1.3}) {
+    resetScene(program);
+    setCamera(program, cam);
+    glUniform1f(1023, 2);
+    glUniform1f(42, 1);
+    glUniform1f(53, 0.2f);
+    glUniform1f(44, float(ortho));
+    glUniform1f(45, 30);
+    targets.draw(program);
+    const auto colorDepth = targets.read(0);
+    const auto depth = targets.readDepth();
+    const V3 u = cross(cam.dir, cam.up);
+    const double s = 0.5 * std::tan(0.5 * 3.1415 * cam.fov / 180) * 30;
+    const double near = 0.01, far = 10000, A = -(far + near) / (far - near), B = -2 * far * near / (far - near);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double scx = (-1.0 + (2.0 * x + 1.0) / w) * w / h - 1.0 / h, scy = -1.0 + (2.0 * y + 1.0) / h - 1.0 / h;
+        const V3 orthoOrigin = cam.pos + normalize(u) * (s * scx) + normalize(cam.up) * (s * scy);
+        const V3 o = cam.pos + (orthoOrigin - cam.pos) * ortho;
+        const double blend = std::min(ortho, 1.0);
+        const V3 d = viewRay(cam, x, y, w, h) + (normalize(cam.dir) - viewRay(cam, x, y, w, h)) * blend;
+        const std::string at = std::to_string(x) + "," + std::to_string(y) + " ortho " + std::to_string(ortho);
+        if (d.y >= 0) continue;
+        // Orthographic rays that start below the ground meet it behind them.
+        const double t = (o.y - 0.2) / -d.y;
+        if (t <= 0.01 || t >= 1000) continue;
+        EXPECT_NEAR(pixel(colorDepth, w, x, y)[3], t, 1e-4 * t) << at;
+        const double z = dot(o + d * t - cam.pos, cam.dir);
+        const double expected = 0.5 * (-A * z + B) / z + 0.5;
+        // Near 1 the depth carries the float rounding of its last few bits.
+        EXPECT_NEAR(1 - depth[y * w + x], 1 - expected, 1e-3 * (1 - expected) + 3e-7) << at;
+      }
   }
 }
 

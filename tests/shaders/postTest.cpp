@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,461 @@ TEST(PostProgramsTest, TemporalAaClipsAnyHistoryOntoAFlatPicture) {
   const Pixels stored = renderProbe(program, w, h, 2, 1);
   EXPECT_EQ(stored[at(w, 5, 4) + 3], 0.0f);
   EXPECT_NEAR(stored[at(w, 5, 4) + 1], colour[1], 1e-4);
+}
+
+// CPU references of every blend mode, per channel.
+double blendChannel(int mode, double t1, double t2, double b) {
+  auto mixed = [b, t1](double v) { return v + (t1 - v) * b; };
+  auto reflect = [](double a, double c) { return c == 1 ? c : std::min(a * a / (1 - c), 1.0); };
+  switch (mode) {
+    case 0: return t1 + (t2 - t1) * b;  // the caller folds in the second layer's alpha
+    case 1: return mixed(t1 + t2);
+    case 2: return mixed(t1 * t2);
+    case 3: return mixed(t1 < 0.5 ? 2 * t1 * t2 : 1 - 2 * (1 - t1) * (1 - t2));
+    case 4: return mixed(1 - (1 - t1) * (1 - t2));
+    case 5: return mixed(std::max(t1, t2));
+    case 6: return std::min(t1, t2);
+    case 7: return mixed(std::max(t1 + t2 - 1, 0.0));
+    case 8: return mixed(std::abs(t1 - t2));
+    case 9: return mixed((t1 + t2) / 2);
+    case 10: return mixed(std::min(t1, t2) - std::max(t1, t2) + 1);
+    case 11: return mixed(reflect(t1, t2));
+    case 12: return mixed(reflect(t2, t1));
+  }
+  return 1;
+}
+
+// Every mode, at a fractional mode value (the mode is its integer part), on
+// layers that include exact ones where reflect and glow take their branch.
+TEST(PostProgramsTest, EveryBlendModeMatchesItsFormula) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint blend = buildPass("09_BlendModes.frag.glsl");
+  ASSERT_NE(blend, 0u);
+  const int w = 4, h = 4;
+  Pixels a = randomPicture(w, h, 11, 1.0f, 0.0f, 1.0f), b = randomPicture(w, h, 12, 1.0f, 0.0f, 1.0f);
+  a[at(w, 1, 1)] = 1.0f;
+  b[at(w, 2, h - 1 - 2) + 1] = 1.0f;
+  bindTexture(0, makeFloatTexture(w, h, a));
+  bindTexture(1, makeFloatTexture(w, h, b));
+  const float amount = 0.35f;
+  for (int mode = 0; mode <= 12; ++mode) {
+    glUseProgram(blend);
+    glUniform1f(100, mode + 0.6f);
+    glUniform1f(101, amount);
+    const Pixels out = renderProbe(blend, w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float* t1 = &a[at(w, x, y)];
+        const float* t2 = &b[at(w, x, h - 1 - y)];
+        const double b0 = mode == 0 ? amount * t2[3] : amount;
+        for (int k = 0; k < 4; ++k) {
+          const bool computedAlpha = mode == 1 || mode == 2;
+          const double expected = k < 3 || computedAlpha ? blendChannel(mode, t1[k], t2[k], b0) : 1.0;
+          EXPECT_NEAR(out[at(w, x, y) + k], expected, 1e-5) << "mode " << mode << " at " << x << "," << y << " channel " << k;
+        }
+      }
+  }
+}
+
+// The analytic glow of a sun just off the right edge of the screen: with no
+// lens dirt the lens layer is exactly that glow times the bloom amount.
+struct SunView {
+  std::array<float, 3> pos, dir, up;
+  float fov;
+};
+
+std::array<double, 3> normalized(std::array<double, 3> v) {
+  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  return {v[0] / l, v[1] / l, v[2] / l};
+}
+
+double dot3(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Where the sun lands in normalised device coordinates, and dot(view, sun).
+std::array<double, 3> sunOnScreen(const SunView& view, std::array<double, 3> sun, int w, int h) {
+  const std::array<double, 3> dir = normalized({view.dir[0], view.dir[1], view.dir[2]});
+  const std::array<double, 3> up{view.up[0], view.up[1], view.up[2]};
+  const std::array<double, 3> right =
+      normalized({dir[1] * up[2] - dir[2] * up[1], dir[2] * up[0] - dir[0] * up[2], dir[0] * up[1] - dir[1] * up[0]});
+  std::array<double, 3> rel;
+  for (int k = 0; k < 3; ++k) rel[k] = sun[k] * 1e6 - view.pos[k];
+  const double f = 1 / std::tan(view.fov * M_PI / 360), depth = dot3(dir, rel);
+  return {f / (double(w) / h) * dot3(right, rel) / depth, f * dot3(up, rel) / depth,
+          view.dir[0] * sun[0] + view.dir[1] * sun[1] + view.dir[2] * sun[2]};
+}
+
+double smoothstep(double e0, double e1, double x) {
+  const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// sun_strength * flare alpha of the glow at pixel (x, y).
+double sunGlow(const std::array<double, 3>& ndc, int x, int y, int w, int h, double strength, double offscreen) {
+  const double dx = std::abs(ndc[0]) - 1, dy = std::abs(ndc[1]) - 1;
+  const double box = std::hypot(std::max(dx, 0.0), std::max(dy, 0.0)) + std::min(std::max(dx, dy), 0.0);
+  const double onscreen = 1 - smoothstep(-0.1, 0.05, box);
+  const double aspect = double(h) / w;
+  const double px = ((x + 0.5) / w * 2 - 1) - ndc[0], py = (((y + 0.5) / h * 2 - 1) - ndc[1]) * aspect;
+  const double r = std::hypot(px, py);
+  const double b = 1.7 * std::exp(-100 * std::pow(r, 1.25)) + 0.05 * std::exp(-5.35 * std::pow(r, 0.55));
+  return strength * b * (1 - onscreen) * offscreen * std::clamp(ndc[2], 0.0, 1.0);
+}
+
+void sendSunView(const SunView& view, int w, int h) {
+  glUniform3fv(1, 1, view.pos.data());
+  glUniform3fv(2, 1, view.dir.data());
+  glUniform3fv(3, 1, view.up.data());
+  glUniform1f(4, view.fov);
+  glUniform2f(1000, 1.0f / w, 1.0f / h);
+}
+
+const std::array<double, 3> defaultSun = normalized({-0.69670, 0.62948, -0.34391});
+
+// A level view turned away from the sun so that the sun lands at `ndcX` in
+// normalised device coordinates, right of the screen for values above 1.
+SunView viewBesideTheSun(double ndcX, float fov, int w, int h) {
+  const std::array<double, 3> s = defaultSun;
+  const double flat = std::hypot(s[0], s[2]);
+  auto view = [&](double yaw) {
+    const std::array<double, 3> dir = normalized({std::sin(yaw) * flat, s[1], -std::cos(yaw) * flat});
+    const std::array<double, 3> right = normalized({-dir[2], 0, dir[0]});
+    const std::array<double, 3> up{right[1] * dir[2] - right[2] * dir[1], right[2] * dir[0] - right[0] * dir[2],
+                                   right[0] * dir[1] - right[1] * dir[0]};
+    return SunView{{2, 1, 3}, {float(dir[0]), float(dir[1]), float(dir[2])}, {float(up[0]), float(up[1]), float(up[2])}, fov};
+  };
+  const double sunYaw = std::atan2(s[0], -s[2]);
+  double lo = 0, hi = 1.5;
+  for (int k = 0; k < 60; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    (sunOnScreen(view(sunYaw - mid), s, w, h)[0] < ndcX ? lo : hi) = mid;
+  }
+  return view(sunYaw - lo);
+}
+
+TEST(PostProgramsTest, PostMixerSunGlowMatchesItsReference) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint program = buildPass("17_PostMixer.frag.glsl");
+  ASSERT_NE(program, 0u);
+  const int w = 48, h = 24;
+  bindTexture(1, makeLevelTexture(64, std::vector<std::array<float, 4>>(7, {0.2f, 0.3f, 0.4f, 1.0f})));
+  for (const double beyond : {1.08, 1.5}) {
+    const SunView view = viewBesideTheSun(beyond, 50, w, h);
+    glUseProgram(program);
+    sendSunView(view, w, h);
+    glUniform1f(816, 0);
+    glUniform1f(811, 0.1f);
+    glUniform3f(663, 1.0f, 0.8f, 0.6f);
+    const Pixels out = renderProbe(program, w, h);
+    const auto ndc = sunOnScreen(view, defaultSun, w, h);
+    ASSERT_GT(ndc[0], 1.0) << "the sun is off screen";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double glow = sunGlow(ndc, x, y, w, h, 800, 0.3) * 0.1;
+        const double colour[3] = {1.0, 0.8, 0.6};
+        for (int k = 0; k < 3; ++k)
+          ASSERT_NEAR(out[at(w, x, y) + k], glow * colour[k], 2e-3 * glow + 1e-6) << x << "," << y << " " << beyond;
+        ASSERT_EQ(out[at(w, x, y) + 3], 1.0f);
+      }
+    EXPECT_GT(out[at(w, w - 1, h / 2)], 10 * out[at(w, 0, h / 2)]) << "the glow grows towards the sun";
+  }
+}
+
+// The dirt pattern is the same in every render; only its envelope changes.
+// The bloom texture's levels 6 and 7 light the envelope, levels 4 and 5 the
+// centre envelope, and the sun's glow adds half of itself: ratios of renders
+// check each against the envelope formula whatever the pattern.
+TEST(PostProgramsTest, PostMixerLensDirtFollowsItsEnvelope) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint program = buildPass("17_PostMixer.frag.glsl");
+  ASSERT_NE(program, 0u);
+  const int w = 48, h = 24;
+  const float bloomAmount = 0.25f;
+  const SunView view = viewBesideTheSun(1.08, 50, w, h);
+  auto render = [&](float outerLevels, float centreLevels, float strength, float dirt = 0.5f) {
+    std::vector<std::array<float, 4>> levels(8, {0, 0, 0, 1});
+    for (int k : {4, 5}) levels[k] = {centreLevels, centreLevels, centreLevels, 1};
+    for (int k : {6, 7}) levels[k] = {outerLevels, outerLevels, outerLevels, 1};
+    bindTexture(1, makeLevelTexture(128, levels));
+    glUseProgram(program);
+    sendSunView(view, w, h);
+    glUniform1f(816, dirt);
+    glUniform1f(811, bloomAmount);
+    glUniform1f(664, strength);
+    return renderProbe(program, w, h);
+  };
+  const Pixels outer = render(1, 0, 0), centre = render(0, 1, 0), withSun = render(1, 0, 800),
+               glowOnly = render(1, 0, 800, 0);
+  const auto ndc = sunOnScreen(view, defaultSun, w, h);
+  int dirty = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) {
+        const std::size_t i = at(w, x, y) + k;
+        if (outer[i] < 1e-4) continue;
+        ++dirty;
+        const double sc = std::hypot((x + 0.5) / w * 2 - 1, ((y + 0.5) / h * 2 - 1) * h / w);
+        EXPECT_NEAR(centre[i] / outer[i], 0.5 * 0.1 / (bloomAmount * std::pow(1 + 2 * sc, 2)), 1e-3 * centre[i] / outer[i])
+            << x << "," << y;
+        const double glow = sunGlow(ndc, x, y, w, h, 800, 0.3);
+        EXPECT_NEAR((withSun[i] - glowOnly[i]) / outer[i], (0.5 * glow + bloomAmount) / bloomAmount,
+                    2e-3 * (0.5 * glow + bloomAmount) / bloomAmount)
+            << x << "," << y;
+      }
+  EXPECT_GT(dirty, w * h / 4) << "the dirt covers a good part of the lens";
+}
+
+// On a picture at one distance every gathered sample has the same circle of
+// confusion, so the first pass's second output carries it in alpha.
+TEST(PostProgramsTest, BokehCircleOfConfusionScalesWithApertureAndHeight) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint first = buildPass("13_BokehFirstPass.frag.glsl");
+  ASSERT_NE(first, 0u);
+  struct Case {
+    float distance, aperture, focus, maxSize;
+    int height;
+  };
+  for (const Case c : {Case{6, 0.02f, 2, 10, 24}, Case{3, 0.05f, 2.5f, 10, 36}, Case{40, 0.004f, 2, 10, 24},
+                       Case{2.05f, 0.02f, 2, 10, 24}, Case{30, 0.5f, 2, 6, 24}}) {
+    const int w = 16, h = c.height;
+    Pixels flat = randomPicture(w, h, 9, 1.0f, 0.0f, 0.0f);
+    for (std::size_t i = 3; i < flat.size(); i += 4) flat[i] = c.distance;
+    bindTexture(0, makeFloatTexture(w, h, flat));
+    glUseProgram(first);
+    sendBokeh(c.aperture, c.focus, c.maxSize, 2, w, h);
+    const Pixels out = renderProbe(first, w, h, 2, 1);
+    const double coc = std::clamp<double>(std::abs((c.distance - c.focus) / c.focus * c.aperture) / h * 720, 1.0, double(c.maxSize));
+    EXPECT_NEAR(out[at(w, w / 2, h / 2) + 3], coc, 1e-4 * coc) << "distance " << c.distance << " height " << h;
+  }
+}
+
+// CPU reference of one gather of the second pass over a premultiplied
+// texture (colour times coc, coc in alpha), bilinear with clamped edges.
+std::array<double, 4> secondPassGather(const Pixels& tex, int w, int h, int x, int y, double dx, double dy, double maxSize,
+                                       double fudge, bool rejectSmall) {
+  auto texel = [&](int tx, int ty, int k) { return tex[at(w, std::clamp(tx, 0, w - 1), std::clamp(ty, 0, h - 1)) + k]; };
+  std::array<double, 4> sum{};
+  double weightSum = 0;
+  for (double i = 0.5; i < maxSize; i += 1) {
+    const double u = x + dx * 0.98 * i, v = y + dy * 0.98 * i;
+    const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    std::array<double, 4> s;
+    for (int k = 0; k < 4; ++k)
+      s[k] = (texel(x0, y0, k) * (1 - fx) + texel(x0 + 1, y0, k) * fx) * (1 - fy) +
+             (texel(x0, y0 + 1, k) * (1 - fx) + texel(x0 + 1, y0 + 1, k) * fx) * fy;
+    const double c = s[3];
+    double weight = (c >= i ? 1.0 : 0.0) / (c * c);
+    if (i > 0.5) {
+      const double average = sum[3] / weightSum;
+      if (!(c <= fudge * average)) weight = 0;
+      if (rejectSmall && !(c >= average / fudge)) weight = 0;
+    }
+    if (i + 1 > c) weight *= 2;
+    for (int k = 0; k < 4; ++k) sum[k] += weight * s[k];
+    weightSum += weight;
+  }
+  return sum;
+}
+
+// Above a band of large circles lie rows of small ones: gathering upwards
+// from the band, the second pass drops samples far smaller than the running
+// average, which the first pass's rule alone would keep.
+TEST(PostProgramsTest, BokehSecondPassRejectsSamplesFarBelowTheAverage) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint second = buildPass("14_BokehSecondPass.frag.glsl");
+  ASSERT_NE(second, 0u);
+  const int w = 8, h = 24;
+  Pixels lower(static_cast<std::size_t>(w) * h * 4), side(lower.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double coc = y < 10 ? 8.0 : 2.5;
+      const double colour[3] = {y < 10 ? 1.0 : 0.1, 0.5, y < 10 ? 0.2 : 0.9};
+      for (int k = 0; k < 3; ++k) lower[at(w, x, y) + k] = float(colour[k] * coc);
+      lower[at(w, x, y) + 3] = float(coc);
+      const float sideColour[4] = {0.6f * 4, 0.4f * 4, 0.3f * 4, 4.0f};
+      for (int k = 0; k < 4; ++k) side[at(w, x, y) + k] = sideColour[k];
+    }
+  bindTexture(0, makeFloatTexture(w, h, lower));
+  bindTexture(1, makeFloatTexture(w, h, side));
+  bindTexture(2, 0);
+  glUseProgram(second);
+  sendBokeh(0.1f, 2, 10, 2, w, h);
+  const Pixels out = renderProbe(second, w, h);
+  for (int y = 4; y < 14; ++y) {
+    const int x = 4;
+    auto combined = [&](bool rejectSmall) {
+      const auto c1 = secondPassGather(side, w, h, x, y, -0.8660254, -0.5, 10, 2, rejectSmall);
+      const auto c2 = secondPassGather(lower, w, h, x, y, 0, 1, 10, 2, rejectSmall);
+      std::array<double, 3> rgb;
+      for (int k = 0; k < 3; ++k) rgb[k] = (0.5 * c1[k] + c2[k]) / (0.5 * c1[3] + c2[3]);
+      return rgb;
+    };
+    const auto ref = combined(true), firstRuleOnly = combined(false);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[at(w, x, y) + k], ref[k], 1e-3 * ref[k]) << "row " << y << " channel " << k;
+    if (y == 9) EXPECT_GT(std::abs(ref[0] - firstRuleOnly[0]), 0.01) << "the fixture shows the rejection";
+    EXPECT_EQ(out[at(w, x, y) + 3], lower[at(w, x, y) + 3]) << "the distance is the pixel's own";
+  }
+}
+
+// CPU reference of temporal antialiasing at one pixel of a picture at one
+// distance (so no neighbour is nearer), with a history whose colour and
+// velocity are linear ramps, which bilinear filtering reproduces exactly.
+struct TemporalCase {
+  Camera now, before;
+  float fov;
+};
+
+using Rgb = std::array<double, 3>;
+
+double luma(const Rgb& c) { return std::max(0.0, 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]); }
+Rgb karis(const Rgb& c) {
+  const double l = luma(c);
+  return {c[0] / (1 + l), c[1] / (1 + l), c[2] / (1 + l)};
+}
+
+std::array<double, 3> basisApply(const Camera& cam, const std::array<double, 3>& c) {
+  const std::array<double, 3> d{cam.dir[0], cam.dir[1], cam.dir[2]}, u{cam.up[0], cam.up[1], cam.up[2]};
+  const std::array<double, 3> r{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+  return {r[0] * c[0] + u[0] * c[1] - d[0] * c[2], r[1] * c[0] + u[1] * c[1] - d[1] * c[2],
+          r[2] * c[0] + u[2] * c[1] - d[2] * c[2]};
+}
+
+std::array<double, 3> basisInverse(const Camera& cam, const std::array<double, 3>& p) {
+  const std::array<double, 3> d{cam.dir[0], cam.dir[1], cam.dir[2]}, u{cam.up[0], cam.up[1], cam.up[2]};
+  const std::array<double, 3> r{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+  return {dot3(r, p), dot3(u, p), -dot3(d, p)};
+}
+
+struct TemporalResult {
+  Rgb colour;
+  double historyAlpha, ptcX, ptcY;
+};
+
+TemporalResult temporalReference(const TemporalCase& c, const Pixels& picture, double depth,
+                                 const std::function<std::array<double, 4>(double, double)>& history, int w, int h,
+                                 int x, int y) {
+  const double tcx = (x + 0.5) / w, tcy = (y + 0.5) / h, tanHalf = std::tan(c.fov * M_PI / 360);
+  const double scx = (tcx * 2 - 1) * w / h, scy = tcy * 2 - 1;
+  const auto ray = normalized({scx * tanHalf, scy * tanHalf, -1});
+  auto p = basisApply(c.now, ray);
+  for (int k = 0; k < 3; ++k) p[k] = p[k] * depth + c.now.pos[k];
+  for (int k = 0; k < 3; ++k) p[k] -= c.before.pos[k];
+  const auto q = basisInverse(c.before, p);
+  const double svx = scx - q[0] / tanHalf / -q[2], svy = scy - q[1] / tanHalf / -q[2];
+  const double ptcx = tcx - 0.5 * svx * h / w, ptcy = tcy - 0.5 * svy;
+  const double velocity = std::hypot(svx, svy), blur = std::clamp(10 * (std::abs(svx) + std::abs(svy)), 0.0, 1.0);
+  // Neighbourhood, filtered with the jittered weights of frame 0.
+  Rgb samples[9], filtered{}, lowAll{1e30, 1e30, 1e30}, highAll{-1e30, -1e30, -1e30};
+  double weightSum = 0;
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const float* px = &picture[at(w, std::clamp(x + ox, 0, w - 1), std::clamp(y + oy, 0, h - 1))];
+      const Rgb s = karis({px[0], px[1], px[2]});
+      samples[(oy + 1) * 3 + ox + 1] = s;
+      const double jx = (ox - 1) * 0.875, jy = (oy - 1) * 0.875;
+      const double weight = double(int64_t(-2.217 * 12102203 * (jx * jx + jy * jy) + 1064866805));
+      for (int k = 0; k < 3; ++k) {
+        filtered[k] += weight * s[k];
+        lowAll[k] = std::min(lowAll[k], s[k]);
+        highAll[k] = std::max(highAll[k], s[k]);
+      }
+      weightSum += weight;
+    }
+  const Rgb centre = samples[4];
+  Rgb low, high, boxMin, boxMax;
+  for (int k = 0; k < 3; ++k) {
+    filtered[k] /= weightSum;
+    double lowPlus = centre[k], highPlus = centre[k];
+    for (int n : {1, 3, 5, 7}) lowPlus = std::min(lowPlus, samples[n][k]), highPlus = std::max(highPlus, samples[n][k]);
+    low[k] = 0.5 * lowAll[k] + 0.5 * lowPlus;
+    high[k] = 0.5 * highAll[k] + 0.5 * highPlus;
+    boxMin[k] = std::min(filtered[k], low[k]);
+    boxMax[k] = std::max(filtered[k], high[k]);
+  }
+  const auto stored = history(ptcx * w - 0.5, ptcy * h - 0.5);
+  Rgb hist = karis({stored[0], stored[1], stored[2]});
+  const double lumaHistory = luma(hist), lumaDelta = luma(high) - luma(low);
+  double entry = -1e30;
+  for (int k = 0; k < 3; ++k) {
+    const double dir = filtered[k] - hist[k];
+    entry = std::max(entry, std::min((boxMin[k] - hist[k]) / dir, (boxMax[k] - hist[k]) / dir));
+  }
+  entry = std::clamp(entry, 0.0, 1.0);
+  const double towardsCentre = std::clamp(0.5 * blur + 1 / (1 + 128 * lumaDelta), 0.0, 1.0);
+  const double amount = 0.125 * blur + 0.125;
+  double blendNew = std::clamp(lumaHistory * amount * (1 + 8 * blur * amount) / (lumaHistory + lumaDelta), 0.0, 1.0);
+  blendNew = std::min(std::max(blendNew, 0.125 * std::abs(stored[3] - velocity) / std::max({1.0, stored[3], velocity})), 0.5);
+  Rgb mixed;
+  for (int k = 0; k < 3; ++k) {
+    hist[k] += (filtered[k] - hist[k]) * entry;
+    const double target = filtered[k] + (centre[k] - filtered[k]) * towardsCentre;
+    mixed[k] = hist[k] + (target - hist[k]) * blendNew;
+  }
+  const double l = luma(mixed);
+  return {{mixed[0] / (1 - l), mixed[1] / (1 - l), mixed[2] / (1 - l)},
+          std::max(0.5 * stored[3], 2 * velocity), ptcx, ptcy};
+}
+
+// After a camera move each pixel finds its history where the point it shows
+// was a frame ago; the history's alpha (its velocity, large here) reads that
+// place back directly. A still camera, a small and a large move, which hit
+// the lower and upper bounds of the blend.
+TEST(PostProgramsTest, TemporalAaReprojectsTheHistoryAndCapsTheBlend) {
+  ASSERT_TRUE(useHeadlessGl());
+  GLuint program = buildPass("35_TemporalAa.frag.glsl");
+  ASSERT_NE(program, 0u);
+  const int w = 24, h = 12;
+  const double depth = 10;
+  // A low-contrast checker, so that the history is clipped only part way.
+  Pixels picture(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool odd = (x + y) % 2;
+      const float c[4] = {odd ? 0.62f : 0.55f, odd ? 0.48f : 0.52f, odd ? 0.3f : 0.36f, float(depth)};
+      std::copy(c, c + 4, &picture[at(w, x, y)]);
+    }
+  auto history = [](double u, double v) {
+    return std::array<double, 4>{0.3 + 0.02 * u, 0.6 - 0.01 * v, 0.2 + 0.01 * u + 0.02 * v, 4 + 0.5 * u + 0.25 * v};
+  };
+  Pixels stored(picture.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto s = history(x, y);
+      for (int k = 0; k < 4; ++k) stored[at(w, x, y) + k] = float(s[k]);
+    }
+  bindTexture(0, makeFloatTexture(w, h, picture));
+  bindTexture(1, makeFloatTexture(w, h, stored));
+  const Camera still{{0, 1, 5}, {0, 0, -1}, {0, 1, 0}};
+  const float s = std::sqrt(0.5f);
+  const TemporalCase cases[] = {{still, still, 60},
+                                {still, {{0.15f, 1.05f, 5}, {0, 0, -1}, {0, 1, 0}}, 60},
+                                {{{0, 1, 5}, {0.1f, 0, -0.995f}, {0, 1, 0}}, {{-0.3f, 0.8f, 5.2f}, {0, 0, -1}, {0, 1, 0}}, 60},
+                                {{{1, 2, 3}, {s, 0, -s}, {0, 1, 0}}, {{1.1f, 2, 3}, {0.6f, 0, -0.8f}, {0, 1, 0}}, 50}};
+  for (const TemporalCase& c : cases) {
+    glUseProgram(program);
+    sendTemporalCameras(c.now, c.before, w, h);
+    glUniform1f(10, c.fov);
+    const std::vector<GLuint> outputs = renderToTextures(program, w, h, 2);
+    const Pixels result = readTexture(outputs[0], w, h), next = readTexture(outputs[1], w, h);
+    glDeleteTextures(2, outputs.data());
+    int checked = 0;
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x) {
+        const TemporalResult ref = temporalReference(c, picture, depth, history, w, h, x, y);
+        // The history's ramps hold only between its texel centres.
+        if (ref.ptcX * w < 1 || ref.ptcX * w > w - 1 || ref.ptcY * h < 1 || ref.ptcY * h > h - 1) continue;
+        ++checked;
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_NEAR(result[at(w, x, y) + k], ref.colour[k], 1e-3 * ref.colour[k]) << x << "," << y << " " << k;
+          EXPECT_NEAR(next[at(w, x, y) + k], ref.colour[k], 1e-3 * ref.colour[k]) << x << "," << y << " " << k;
+        }
+        EXPECT_NEAR(next[at(w, x, y) + 3], ref.historyAlpha, 1e-3 * ref.historyAlpha) << x << "," << y;
+        EXPECT_EQ(result[at(w, x, y) + 3], float(depth));
+      }
+    EXPECT_GT(checked, (w - 4) * (h - 4) / 2);
+  }
 }
 
 // Draws n scope points with additive blending into a new 924 x 256 target.
