@@ -1,0 +1,124 @@
+// The whole player without playable sound: the show must not freeze at its
+// start but play silently to its end time and exit by itself, saying why in
+// one line. Headless runs use the frame-stepped clock, desktop runs (on a
+// private X display with no sound server) the steady one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/virtualDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path showRoot = fs::path(BRANTIVO_BUILD_DIR) / "show-root";
+
+// A folder to run the player in: the show's pictures, and music.ogg as the
+// case wants it (written by `makeMusic`, or not at all when empty).
+class RunFolder {
+ public:
+  RunFolder(const std::string& name, const std::vector<char>& music)
+      : path(fs::temp_directory_path() / ("brantivo-fallback-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    fs::create_directory_symlink(showRoot / "data", path / "data");
+    if (!music.empty()) std::ofstream(path / "music.ogg", std::ios::binary).write(music.data(), music.size());
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+std::vector<char> showTrack() {
+  std::ifstream in(showRoot / "music.ogg", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Outcome {
+  int exitCode = -1;  // 124 when it had to be stopped
+  std::string output;
+};
+
+// Runs the player with `arguments` in `folder` under `environment`; no
+// --frames, so only the show's end (or the time limit) stops it.
+Outcome play(const fs::path& folder, const std::string& environment, const std::string& arguments) {
+  const fs::path log = folder / "player.log";
+  const std::string command = "cd '" + folder.string() + "' && " + environment + " timeout 600 " +
+                              BRANTIVO_BINARY + " " + arguments + " > '" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(log);
+  outcome.output.assign(std::istreambuf_iterator<char>(in), {});
+  return outcome;
+}
+
+struct Case {
+  const char* name;
+  std::vector<char> music;
+  const char* said;  // a line the player must print; empty when it may stay quiet
+};
+
+std::vector<Case> brokenMusic() {
+  const std::vector<char> track = showTrack();
+  std::vector<char> truncated(track.begin(), track.begin() + track.size() / 2);
+  std::vector<char> corrupt = track;
+  uint32_t seed = 7;
+  for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 4096; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    corrupt[i] = static_cast<char>(seed >> 24);
+  }
+  return {
+      {"missing", {}, "no music, the show plays silently: \"music.ogg\" cannot be opened"},
+      {"truncated", truncated, "the show goes on silently"},
+      {"corrupt", corrupt, ""},
+  };
+}
+
+// Headless, the frame-stepped clock carries the show to its end from 0.1
+// beats before it: three drawn frames.
+TEST(SoundFallback, HeadlessRunsWithBrokenMusicEndByThemselves) {
+  ASSERT_TRUE(fs::exists(showRoot / "music.ogg"));
+  for (const Case& c : brokenMusic()) {
+    SCOPED_TRACE(c.name);
+    RunFolder folder(c.name, c.music);
+    const Outcome run = play(folder.path, "", "--headless --mode 64x36 --start 139.9");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  }
+}
+
+// On the desktop with no sound server to reach, with and without music.ogg:
+// the steady clock carries the show from beat 138 to its end.
+TEST(SoundFallback, DesktopWithoutSoundEndsByItself) {
+  VirtualDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  struct Desktop {
+    const char* name;
+    bool withMusic;
+    const char* said;
+  };
+  for (const Desktop d : {Desktop{"no-device", true, "no sound, the show plays silently"},
+                          Desktop{"no-music", false, "no music, the show plays silently"}}) {
+    SCOPED_TRACE(d.name);
+    RunFolder folder(d.name, d.withMusic ? showTrack() : std::vector<char>{});
+    // SDL may only try PulseAudio, and the server it is pointed at does not exist.
+    const std::string environment = "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:'" +
+                                    (folder.path / "no-server").string() + "'";
+    const Outcome run = play(folder.path, environment, "--mode 320x180 --windowed --start 138");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(d.said), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
