@@ -44,7 +44,8 @@ void playbackThread() {
   std::string error;
   s.ownedDevice = s.openDevice(s.format, s.notices, error);
   if (!s.ownedDevice) {
-    std::fprintf(stderr, "brantivo: no sound, the show plays silently: %s\n", error.c_str());
+    // After a stop request the main thread has already gone on without it.
+    if (!s.stopRequest) std::fprintf(stderr, "brantivo: no sound, the show plays silently: %s\n", error.c_str());
     s.phase = PlaybackPhase::Ended;
     return;
   }

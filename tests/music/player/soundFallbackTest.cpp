@@ -3,6 +3,8 @@
 // one line. Headless runs use the frame-stepped clock, desktop runs (on a
 // private X display with no sound server) the steady one.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/virtualDisplay.h"
@@ -98,26 +101,69 @@ TEST(SoundFallback, HeadlessRunsWithBrokenMusicEndByThemselves) {
   }
 }
 
-// On the desktop with no sound server to reach, with and without music.ogg:
-// the steady clock carries the show from beat 138 to its end.
+// A socket that takes connections and never answers: a sound server that
+// hangs, so the device never gets ready.
+class SilentServer {
+ public:
+  explicit SilentServer(const fs::path& path) {
+    fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    listening = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0;
+    if (listening) taker = std::thread([this] {
+      for (int client; (client = accept(fd, nullptr, nullptr)) >= 0;) clients.push_back(client);
+    });
+  }
+  ~SilentServer() {
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    if (taker.joinable()) taker.join();
+    for (int client : clients) close(client);
+    if (fd >= 0) close(fd);
+  }
+  bool listening = false;
+
+ private:
+  int fd = -1;
+  std::thread taker;
+  std::vector<int> clients;
+};
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// On the desktop with no sound server to reach, with and without music.ogg,
+// and with a server that never answers: the steady clock carries the show
+// from beat 138 to its end, after one line.
 TEST(SoundFallback, DesktopWithoutSoundEndsByItself) {
   VirtualDisplay display;
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
   struct Desktop {
     const char* name;
     bool withMusic;
+    bool hangingServer;
     const char* said;
   };
-  for (const Desktop d : {Desktop{"no-device", true, "no sound, the show plays silently"},
-                          Desktop{"no-music", false, "no music, the show plays silently"}}) {
+  for (const Desktop d : {Desktop{"no-device", true, false, "no sound, the show plays silently"},
+                          Desktop{"no-music", false, false, "no music, the show plays silently"},
+                          Desktop{"hanging-device", true, true, "the sound device was not ready within 5 s"}}) {
     SCOPED_TRACE(d.name);
     RunFolder folder(d.name, d.withMusic ? showTrack() : std::vector<char>{});
-    // SDL may only try PulseAudio, and the server it is pointed at does not exist.
-    const std::string environment = "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:'" +
-                                    (folder.path / "no-server").string() + "'";
+    const fs::path socketPath = folder.path / "sound-server";
+    SilentServer server(socketPath);
+    if (d.hangingServer) ASSERT_TRUE(server.listening);
+    // SDL may only try PulseAudio, and the server it is pointed at is absent
+    // or hangs.
+    const std::string serverPath = d.hangingServer ? socketPath.string() : (folder.path / "no-server").string();
+    const std::string environment =
+        "DISPLAY=" + display.name() + " SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:'" + serverPath + "'";
     const Outcome run = play(folder.path, environment, "--mode 320x180 --windowed --start 138");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(d.said), std::string::npos) << run.output;
+    EXPECT_EQ(count(run.output, "brantivo: no "), 1) << run.output;
   }
 }
 
