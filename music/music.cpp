@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -17,15 +18,25 @@ namespace {
 constexpr const char* musicFile = "music.ogg";
 constexpr int primeWaitMilliseconds = 3000;
 constexpr int stopWaitMilliseconds = 10000;
+// How long after the restart a sound device that has not opened is waited for.
+constexpr int deviceReadyMilliseconds = 5000;
 
 struct MusicState {
   MusicOptions options;
+  // The clock in use: the one asked for, or the silent one that stands in for
+  // it once the music cannot play (or has run out).
+  MusicClockKind clock = MusicClockKind::Device;
   uint32_t startFrame = 0;
-  short* pcm = nullptr;  // from the decoder, kept until the next start
-  bool playing = false;  // the playback thread was started
+  int32_t framesToPlay = 0;  // what the device plays from the start frame on
+  short* pcm = nullptr;      // from the decoder, kept until the next start
+  bool playing = false;      // the playback thread was started
   bool restarted = false;
   std::chrono::steady_clock::time_point restartedAt;
-  uint64_t framesDrawn = 0;
+  uint64_t framesDrawn = 0;  // since the restart
+  // The steady timer counts real time from `silentFrom` on, starting at
+  // `silentBase`; the frame-stepped clock counts drawn frames from the start.
+  uint32_t silentBase = 0;
+  std::chrono::steady_clock::time_point silentFrom;
 };
 MusicState music;
 
@@ -44,8 +55,21 @@ uint32_t samplesForNextFrame() {
 }
 
 void reportNoMusic(const char* cause) {
-  std::fprintf(stderr, "brantivo: no music, the show stays at its start until Escape: \"%s\" %s\n",
-               musicFile, cause);
+  std::fprintf(stderr, "brantivo: no music, the show plays silently: \"%s\" %s\n", musicFile, cause);
+}
+
+// From here on the show runs on the clock that needs no sound: real time on
+// the desktop, drawn frames offline, going on from `position` without a jump.
+void goOnSilently(uint32_t position) {
+  const auto now = std::chrono::steady_clock::now();
+  if (music.options.clock == MusicClockKind::OfflineDevice) {
+    music.clock = MusicClockKind::FrameStepped;
+    music.silentBase = music.startFrame;
+  } else {
+    music.clock = MusicClockKind::SteadyTimer;
+    music.silentBase = position;
+    music.silentFrom = music.restarted && now > music.restartedAt ? now : music.restartedAt;
+  }
 }
 
 WaveOutOpener deviceOpener() {
@@ -59,6 +83,13 @@ WaveOutOpener deviceOpener() {
 
 // Reads and decodes the whole file; false (reported) when it cannot.
 bool decodeMusicFile(int& channels, int& totalFrames) {
+  // A folder or a pipe in its place must neither be read nor wait for a writer.
+  std::error_code error;
+  const std::filesystem::file_status kind = std::filesystem::status(musicFile, error);
+  if (!error && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
+    reportNoMusic("is not a regular file");
+    return false;
+  }
   unsigned char* bytes = nullptr;
   size_t size = 0;
   const platform::FileStatus status = platform::readWholeFile(musicFile, bytes, size);
@@ -84,28 +115,65 @@ bool decodeMusicFile(int& channels, int& totalFrames) {
   return true;
 }
 
+// The device's position while it plays; the silent clock once it cannot
+// play, cannot get ready in time, or has played all of the track.
+uint32_t devicePosition() {
+  PlaybackState& state = playbackState();
+  platform::WaveOut* device = state.device;
+  if (!device) {
+    if (state.phase == PlaybackPhase::Ended) {
+      goOnSilently(music.startFrame);  // the playback thread said why
+      return musicPosition();
+    }
+    const auto waited = std::chrono::steady_clock::now() - music.restartedAt;
+    if (music.restarted && waited > std::chrono::milliseconds(deviceReadyMilliseconds)) {
+      std::fprintf(stderr, "brantivo: no sound, the show plays silently: the sound device was not ready within %d s\n",
+                   deviceReadyMilliseconds / 1000);
+      state.stopRequest = 1;  // should it open after all, it closes again unheard
+      goOnSilently(music.startFrame);
+      return musicPosition();
+    }
+    return music.startFrame;
+  }
+  const uint32_t played = device->position();
+  if (played < static_cast<uint32_t>(music.framesToPlay)) return music.startFrame + played;
+  const uint32_t end = music.startFrame + played;
+  std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicFile,
+               musicBeats(end));
+  goOnSilently(end);
+  return musicPosition();
+}
+
 }  // namespace
 
 void configureMusic(const MusicOptions& options) {
   stopMusic();
   music.options = options;
   if (music.options.framesPerSecond <= 0) music.options.framesPerSecond = 60;
+  music.clock = music.options.clock;
   const double start = options.startBeat * samplesPerBeat + 0.5;
   music.startFrame = start < static_cast<double>(UINT32_MAX) ? static_cast<uint32_t>(start) : UINT32_MAX;
+  music.silentBase = music.startFrame;
 }
 
 bool startMusic() {
   stopMusic();
   std::free(music.pcm);
   music.pcm = nullptr;
+  music.clock = music.options.clock;
+  music.silentBase = music.startFrame;
   music.restarted = false;
   music.framesDrawn = 0;
   if (!usesMusicFile()) return true;
   int channels = 0;
   int totalFrames = 0;
-  if (!decodeMusicFile(channels, totalFrames)) return false;
+  if (!decodeMusicFile(channels, totalFrames)) {
+    goOnSilently(music.startFrame);
+    return false;
+  }
   const int32_t firstFrame =
-      music.startFrame < static_cast<uint32_t>(INT32_MAX) ? static_cast<int32_t>(music.startFrame) : INT32_MAX;
+      music.startFrame < static_cast<uint32_t>(totalFrames) ? static_cast<int32_t>(music.startFrame) : totalFrames;
+  music.framesToPlay = totalFrames - firstFrame;
   startPlayback(music.pcm, channels, totalFrames, firstFrame, deviceOpener());
   music.playing = true;
   return true;
@@ -114,25 +182,30 @@ bool startMusic() {
 void restartMusic() {
   music.restarted = true;
   music.restartedAt = std::chrono::steady_clock::now();
-  if (!music.playing || !waitUntilPrimed(primeWaitMilliseconds)) return;
-  if (platform::WaveOut* device = playbackState().device) device->restart();
+  music.silentFrom = music.restartedAt;
+  if (!music.playing || (music.clock != MusicClockKind::Device && music.clock != MusicClockKind::OfflineDevice))
+    return;
+  // The offline device opens at once; waiting for it keeps offline runs
+  // deterministic. A sound device that takes longer still starts whenever it
+  // is ready, or gives way to the steady clock (see devicePosition).
+  waitUntilPrimed(primeWaitMilliseconds);
+  restartPlayback();
 }
 
 uint32_t musicPosition() {
-  switch (music.options.clock) {
+  switch (music.clock) {
     case MusicClockKind::Device:
-    case MusicClockKind::OfflineDevice: {
-      platform::WaveOut* device = music.playing ? playbackState().device.load() : nullptr;
-      return device ? music.startFrame + device->position() : music.startFrame;
-    }
+    case MusicClockKind::OfflineDevice:
+      return devicePosition();
     case MusicClockKind::SteadyTimer: {
-      if (!music.restarted) return music.startFrame;
-      const double seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - music.restartedAt).count();
-      return music.startFrame + static_cast<uint32_t>(seconds * musicSampleRate);
+      if (!music.restarted) return music.silentBase;
+      const auto now = std::chrono::steady_clock::now();
+      if (now < music.silentFrom) return music.silentBase;
+      const double seconds = std::chrono::duration<double>(now - music.silentFrom).count();
+      return music.silentBase + static_cast<uint32_t>(seconds * musicSampleRate);
     }
     case MusicClockKind::FrameStepped:
-      return music.startFrame +
+      return music.silentBase +
              static_cast<uint32_t>(music.framesDrawn * musicSampleRate / music.options.framesPerSecond);
   }
   return music.startFrame;
@@ -141,9 +214,14 @@ uint32_t musicPosition() {
 void musicFrameDrawn() {
   if (!music.restarted) return;
   const uint32_t frames = samplesForNextFrame();
-  if (music.options.clock != MusicClockKind::OfflineDevice || !music.playing) return;
+  if (music.clock != MusicClockKind::OfflineDevice || !music.playing) return;
   if (platform::WaveOut* device = playbackState().device)
     static_cast<platform::OfflineWaveOut*>(device)->advance(frames);
+}
+
+uint32_t musicUnderruns() {
+  platform::WaveOut* device = music.playing ? playbackState().device.load() : nullptr;
+  return device ? device->underruns() : 0;
 }
 
 bool stopMusic() {

@@ -27,14 +27,22 @@ void configureMusic(const MusicOptions& options);
 
 // Decodes "music.ogg" from the current directory and starts the playback
 // thread, which opens the device, queues the first buffers and pauses. False
-// (with one line on stderr naming the cause) when no music will play; the
-// position then stays at the start beat. The clocks without music need no file.
+// (with one line on stderr naming the cause) when no music will play: the show
+// then runs silently on the steady timer (desktop) or the frame-stepped clock
+// (offline), as without music. The same happens, with one line, when the
+// device does not open or is not ready within 5 s of the restart; once the
+// track has played to its end (a file that decoded only partly, or a start
+// beyond it), the clock goes on silently from there. The clocks without music
+// need no file.
 bool startMusic();
-// Waits (a few seconds at most) until the playback thread has primed and
-// paused the device, then resumes it: the moment the show begins.
+// The moment the show begins: resumes the device once the playback thread
+// has primed and paused it, waiting a few seconds at most here; a device that
+// gets ready later still starts then.
 void restartMusic();
-// Samples played so far, counted from the start of the track.
+// Samples heard so far, counted from the start of the track.
 uint32_t musicPosition();
+// Gaps the sound device played so far (see platform::WaveOut::underruns).
+uint32_t musicUnderruns();
 // Tells the clock that a frame was drawn and presented.
 void musicFrameDrawn();
 // Asks the playback thread to close the device and waits for it (10 s at

@@ -44,7 +44,8 @@ void playbackThread() {
   std::string error;
   s.ownedDevice = s.openDevice(s.format, s.notices, error);
   if (!s.ownedDevice) {
-    std::fprintf(stderr, "brantivo: no sound, the show stays at its start: %s\n", error.c_str());
+    // After a stop request the main thread has already gone on without it.
+    if (!s.stopRequest) std::fprintf(stderr, "brantivo: no sound, the show plays silently: %s\n", error.c_str());
     s.phase = PlaybackPhase::Ended;
     return;
   }
@@ -55,7 +56,11 @@ void playbackThread() {
   // short last chunk and no header beyond its end.
   for (int slot = 0; slot < playbackRingSize; ++slot) refill(device);
   device.pause();
+  // A restart asked for while the device was still opening would otherwise
+  // be lost before this pause and hold the device paused for good; one asked
+  // for from now on finds the phase primed and restarts the device itself.
   s.phase = PlaybackPhase::Primed;
+  if (s.restartRequest && !s.stopRequest) device.restart();
 
   bool exit = false;
   while (!exit) {
@@ -90,6 +95,7 @@ void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, in
   s.headerIndex = 0;
   s.nextFrame = firstFrame < totalFrames ? firstFrame : totalFrames;
   s.stopRequest = 0;
+  s.restartRequest = false;
   s.phase = PlaybackPhase::Opening;
   s.thread = std::thread(playbackThread);
 }
@@ -111,6 +117,12 @@ bool pollFor(int milliseconds, Done done) {
 bool waitUntilPrimed(int milliseconds) {
   pollFor(milliseconds, [] { return playback.phase != PlaybackPhase::Opening; });
   return playback.phase == PlaybackPhase::Primed;
+}
+
+void restartPlayback() {
+  playback.restartRequest = true;
+  if (playback.phase != PlaybackPhase::Primed) return;
+  if (platform::WaveOut* device = playback.device) device->restart();
 }
 
 bool stopPlayback(int milliseconds) {

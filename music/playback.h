@@ -1,6 +1,7 @@
 // Private to music/: the playback thread and the state it shares with the
 // main thread. The main thread reads only the device handle (restart and
-// position), the phase, and writes the stop request; the thread owns the ring.
+// position), the phase, and writes the stop and restart requests; the thread
+// owns the ring.
 #pragma once
 
 #include <array>
@@ -39,6 +40,7 @@ struct PlaybackState {
   // Shared.
   std::atomic<platform::WaveOut*> device{nullptr};  // null until opened
   std::atomic<uint8_t> stopRequest{0};
+  std::atomic<bool> restartRequest{false};  // honoured whenever priming ends
   std::atomic<PlaybackPhase> phase{PlaybackPhase::Idle};
   std::thread thread;
 };
@@ -53,6 +55,9 @@ void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, in
 // Waits at most `milliseconds` until the device is primed and paused, or the
 // thread has ended; true when primed.
 bool waitUntilPrimed(int milliseconds);
+// Resumes the device once it is primed: now if it is, or else as soon as the
+// playback thread has primed and paused it, however long opening takes.
+void restartPlayback();
 // Sets the stop request and waits up to `milliseconds` for the thread to end;
 // true when it ended, and the closed device is then released. Does nothing
 // and returns true when no thread runs.

@@ -69,6 +69,8 @@ void WaveQueue::write(WaveHeader& header) {
   if (closed || !(header.flags & waveHeaderPrepared)) return;
   header.flags = (header.flags & ~waveHeaderDone) | waveHeaderInQueue;
   queued.push_back(&header);
+  if (dry) ++gaps;
+  dry = false;
 }
 
 void WaveQueue::finishFront() {
@@ -83,6 +85,8 @@ void WaveQueue::reset() {
   std::lock_guard lock(mutex);
   while (!queued.empty()) finishFront();
   played = 0;
+  gaps = 0;
+  dry = false;
   paused = false;
 }
 
@@ -106,6 +110,18 @@ void WaveQueue::close() {
 uint32_t WaveQueue::position() {
   std::lock_guard lock(mutex);
   return played;
+}
+
+uint32_t WaveQueue::underruns() {
+  std::lock_guard lock(mutex);
+  return gaps;
+}
+
+void WaveQueue::ranDry() {
+  std::lock_guard lock(mutex);
+  // Before the first sample there is nothing to interrupt: a device that runs
+  // from open finds the queue empty until the owner primes it.
+  if (!paused && !closed && played > 0) dry = true;
 }
 
 uint32_t WaveQueue::play(char* out, uint32_t frames) {

@@ -2,7 +2,8 @@
 // finished buffer, in the order written, to its owner's message queue.
 //
 // Supported by every backend: open with a format, reset, prepare and write a
-// header, pause, restart, close, and the played-samples position.
+// header, pause, restart, close, the played-samples position and a count of
+// the gaps the device played.
 // Backends: SDL2 audio (sdl/), an offline device that plays only when told
 // and can keep what it played as a WAV file (headless/).
 #pragma once
@@ -89,9 +90,14 @@ class WaveOut {
   virtual void restart() = 0;
   // Posts the close notice; queued buffers must have been returned by reset.
   virtual void close() = 0;
-  // Sample frames played since open or the last reset. Stands still while
+  // Sample frames played since open or the last reset: what has been heard,
+  // not what has been handed on to the sound system. Stands still while
   // paused and stops at what was written once the queue runs dry.
   virtual uint32_t position() = 0;
+  // Gaps since open or the last reset: times the device ran out of data while
+  // playing and was written again afterwards, so silence went out between two
+  // samples of the stream. Running dry at the end of the stream is no gap.
+  virtual uint32_t underruns() = 0;
 };
 
 // Opens the default output device; the open notice is posted before it

@@ -84,6 +84,7 @@ class OfflineDevice final : public OfflineWaveOut {
   void restart() override { queue.restart(); }
   void close() override { queue.close(); }
   uint32_t position() override { return queue.position(); }
+  uint32_t underruns() override { return queue.underruns(); }
 
   void advance(uint32_t frames) override {
     scratch.resize(static_cast<size_t>(frames) * queue.blockAlign());
@@ -98,7 +99,10 @@ class OfflineDevice final : public OfflineWaveOut {
         continue;
       }
       // Dry: let the owner answer the done notices just posted, once.
-      if (waited || !notices.waitUntilHandled(refillWaitMilliseconds)) break;
+      if (waited || !notices.waitUntilHandled(refillWaitMilliseconds)) {
+        queue.ranDry();
+        break;
+      }
       waited = true;
     }
   }

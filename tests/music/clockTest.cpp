@@ -52,9 +52,9 @@ TEST(MusicClock, FrameSteppedClockCountsDrawnFrames) {
 }
 
 // The offline device: silent and still before the restart, one frame's
-// samples per drawn frame afterwards, and still at the total once the music
-// has run out, so the show does not end by itself.
-TEST(MusicClock, OfflineDevicePositionFollowsDrawnFrames) {
+// samples per drawn frame afterwards, and once the music has run out the
+// clock goes on silently at the same pace, so the show still ends by itself.
+TEST(MusicClock, OfflineDevicePositionFollowsDrawnFramesPastTheMusic) {
   musictest::ScratchDirectory dir("offline");
   const std::vector<unsigned char> ogg = musictest::writeMusicFile(musictest::testSignal(2, 20000), 2);
   const int32_t total = musictest::decode(ogg).frames;
@@ -68,28 +68,38 @@ TEST(MusicClock, OfflineDevicePositionFollowsDrawnFrames) {
   restartMusic();
   for (int i = 0; i < 10; ++i) musicFrameDrawn();
   EXPECT_EQ(musicPosition(), 7350u);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(total, 20000);
+  for (int i = 0; i < 17; ++i) musicFrameDrawn();
+  EXPECT_EQ(musicPosition(), 27u * 735u);
+  musicFrameDrawn();  // runs out within this frame
+  EXPECT_EQ(musicPosition(), 28u * 735u);
   for (int i = 0; i < 100; ++i) musicFrameDrawn();
-  EXPECT_EQ(musicPosition(), static_cast<uint32_t>(total));
-  EXPECT_FALSE(musicHasReachedEnd(140.0f, musicPosition()));
+  EXPECT_EQ(musicPosition(), 128u * 735u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("ends at beat 0.96; the show goes on silently"), std::string::npos) << said;
+  EXPECT_TRUE(musicHasReachedEnd(4.0f, musicPosition()));
+  EXPECT_EQ(musicUnderruns(), 0u) << "running out at the end is no gap";
   EXPECT_TRUE(stopMusic());
 }
 
-// Where no device opens, the position stays at the start and only Escape
-// ends the show.
-TEST(MusicClock, NoDeviceKeepsThePositionAtTheStart) {
+// Where no device opens, the show goes on silently on the frame-stepped clock.
+TEST(MusicClock, NoDeviceFallsBackToTheFrameSteppedClock) {
   musictest::ScratchDirectory dir("nodevice");
   musictest::writeMusicFile(musictest::testSignal(2, 5000), 2);
   MusicOptions options;
   options.clock = MusicClockKind::OfflineDevice;
+  options.startBeat = 2;
   options.wavPath = dir.file("no-such-folder/out.wav").string();
   configureMusic(options);
   testing::internal::CaptureStderr();
   EXPECT_TRUE(startMusic());
   restartMusic();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("no sound"), std::string::npos) << said;
   for (int i = 0; i < 5; ++i) musicFrameDrawn();
-  EXPECT_EQ(musicPosition(), 0u);
+  EXPECT_EQ(musicPosition(), static_cast<uint32_t>(std::lround(2 * samplesPerBeat)) + 5 * 735u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no sound, the show plays silently"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   EXPECT_TRUE(stopMusic());
 }
 

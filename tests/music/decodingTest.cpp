@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "music/music.h"
 #include "music/playback.h"
@@ -41,26 +44,32 @@ TEST(MusicDecoding, DeviceFormatFollowsTheStreamsChannels) {
   }
 }
 
+enum class Put { Nothing, Bytes, Folder, Pipe };
+
 struct BadFile {
   const char* name;
-  std::vector<unsigned char> bytes;  // nothing written when missing
-  bool missing;
+  Put put;
+  std::vector<unsigned char> bytes;
   const char* cause;
 };
 
-// A file that cannot be played starts nothing, leaves the clock at the start,
-// and says why in one line.
-TEST(MusicDecoding, UnplayableFilesStartNoThread) {
+// A file that cannot be played starts nothing, says why in one line, and the
+// show goes on silently on the frame-stepped clock.
+TEST(MusicDecoding, UnplayableFilesStartNoThreadAndTheClockGoesOn) {
   const std::vector<BadFile> cases = {
-      {"missing", {}, true, "cannot be opened"},
-      {"empty", {}, false, "is empty"},
-      {"garbage", std::vector<unsigned char>(5000, 0x5A), false, "does not decode"},
-      {"truncated header", {'O', 'g', 'g', 'S', 0, 2, 0, 0}, false, "does not decode"},
+      {"missing", Put::Nothing, {}, "cannot be opened"},
+      {"empty", Put::Bytes, {}, "is empty"},
+      {"garbage", Put::Bytes, std::vector<unsigned char>(5000, 0x5A), "does not decode"},
+      {"truncated header", Put::Bytes, {'O', 'g', 'g', 'S', 0, 2, 0, 0}, "does not decode"},
+      {"folder", Put::Folder, {}, "is not a regular file"},
+      {"pipe with no writer", Put::Pipe, {}, "is not a regular file"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir("bad");
-    if (!c.missing) musictest::writeBytes("music.ogg", c.bytes);
+    if (c.put == Put::Bytes) musictest::writeBytes("music.ogg", c.bytes);
+    if (c.put == Put::Folder) std::filesystem::create_directory("music.ogg");
+    if (c.put == Put::Pipe) ASSERT_EQ(mkfifo("music.ogg", 0600), 0);
     configureMusic(offline());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(startMusic());
@@ -70,11 +79,34 @@ TEST(MusicDecoding, UnplayableFilesStartNoThread) {
     EXPECT_NE(said.find(c.cause), std::string::npos) << said;
     EXPECT_NE(said.find("music.ogg"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    EXPECT_EQ(musicPosition(), 0u);
     restartMusic();
     musicFrameDrawn();
-    EXPECT_EQ(musicPosition(), 0u);
+    EXPECT_EQ(musicPosition(), 735u);
     EXPECT_TRUE(stopMusic());
   }
+}
+
+// A file cut short plays what decoded, then the clock goes on silently.
+TEST(MusicDecoding, TruncatedFilePlaysWhatDecodedThenGoesOn) {
+  ScratchDirectory dir("cut");
+  std::vector<unsigned char> ogg = musictest::writeMusicFile(musictest::testSignal(2, 44100), 2);
+  ogg.resize(ogg.size() / 2);
+  musictest::writeBytes("music.ogg", ogg);
+  const musictest::Decoded partial = musictest::decode(ogg);
+  ASSERT_GT(partial.frames, 0) << "half a file still decodes in part";
+  ASSERT_LT(partial.frames, 44100);
+  configureMusic(offline());
+  ASSERT_TRUE(startMusic());
+  restartMusic();
+  testing::internal::CaptureStderr();
+  const int frames = 60;  // one second: beyond what decoded
+  for (int i = 0; i < frames; ++i) musicFrameDrawn();
+  EXPECT_EQ(musicPosition(), frames * 735u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the show goes on silently"), std::string::npos) << said;
+  EXPECT_EQ(playbackState().totalFrames, partial.frames);
+  EXPECT_TRUE(stopMusic());
 }
 
 // The clocks that stand in for missing music need no file at all.

@@ -8,3 +8,12 @@ target_link_libraries(music_benchmarks PRIVATE brantivo_core benchmark::benchmar
 target_compile_definitions(music_benchmarks PRIVATE BRANTIVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(music_benchmarks showMusic)
 add_dependencies(music_tests showMusic)
+
+# The whole player with broken or missing sound. It draws the show on the CPU
+# but plays nothing in real time, so unlike the tests above it need not run alone.
+add_executable(music_player_tests ${CMAKE_CURRENT_SOURCE_DIR}/music/player/soundFallbackTest.cpp)
+target_link_libraries(music_player_tests PRIVATE brantivo_test_support GTest::gtest_main)
+target_compile_definitions(music_player_tests PRIVATE BRANTIVO_BINARY="$<TARGET_FILE:brantivo>"
+  BRANTIVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(music_player_tests brantivo showMusic)
+gtest_discover_tests(music_player_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 1200)

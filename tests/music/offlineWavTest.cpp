@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "music/music.h"
+#include "platform/audio.h"
 #include "tests/music/musicTestSupport.h"
 
 namespace {
@@ -53,6 +56,38 @@ TEST(OfflineDevice, WavHoldsTheDecodedSamplesItPlayed) {
     }
     EXPECT_EQ(mismatches, 0u);
   }
+}
+
+// A device that runs dry and is written again has played a gap; running dry
+// at the end of what was written, or before anything played, is none.
+TEST(OfflineDevice, CountsAGapOnlyWhenWrittenAgainAfterRunningDry) {
+  platform::MessageQueue notices;
+  std::atomic<bool> done{false};
+  std::thread owner([&] {  // answers every notice, as the playback thread does
+    platform::ThreadMessage message;
+    while (!done) {
+      if (notices.wait(5)) while (notices.take(message)) {}
+    }
+  });
+  std::string error;
+  auto device = platform::openOfflineWaveOut(platform::pcm16Format(1, 44100), notices, "", error);
+  ASSERT_TRUE(device);
+  std::vector<int16_t> pcm(1000, 7);
+  platform::WaveHeader first{reinterpret_cast<const char*>(pcm.data()), 2000, 0};
+  platform::WaveHeader second = first;
+  device->advance(100);  // nothing written yet
+  device->prepareHeader(first);
+  device->write(first);
+  device->advance(1500);  // runs dry at the end of what was written
+  EXPECT_EQ(device->underruns(), 0u);
+  EXPECT_EQ(device->position(), 1000u);
+  device->prepareHeader(second);
+  device->write(second);  // more came after silence: that silence was a gap
+  EXPECT_EQ(device->underruns(), 1u);
+  device->reset();
+  EXPECT_EQ(device->underruns(), 0u);
+  done = true;
+  owner.join();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ class FakeWaveOut final : public platform::WaveOut {
     notices.post({platform::waveOutCloseMessage, nullptr});
   }
   uint32_t position() override { return 0; }
+  uint32_t underruns() override { return 0; }
 
   // Finishes the oldest `count` buffers and waits until the thread has answered.
   void finish(int count) {
@@ -101,6 +103,7 @@ class KeptDevice final : public platform::WaveOut {
   void restart() override { fake.restart(); }
   void close() override { fake.close(); }
   uint32_t position() override { return fake.position(); }
+  uint32_t underruns() override { return fake.underruns(); }
 
  private:
   FakeWaveOut& fake;
@@ -209,6 +212,28 @@ TEST_F(PlaybackRing, StopClosesTheDeviceAndEndsTheThread) {
     EXPECT_EQ(log.substr(log.size() - 12), "reset close ") << log;
     EXPECT_EQ(fake->writes().size(), writesBefore);
   }
+}
+
+// A device that takes longer to open than the main thread waits: the restart
+// asked for meanwhile is not lost, it resumes the device right after priming.
+TEST_F(PlaybackRing, ARestartAskedForWhileOpeningStartsTheDeviceOncePrimed) {
+  pcm.assign(100000 * 2, 0);
+  std::promise<void> opened;
+  std::shared_future<void> mayOpen = opened.get_future().share();
+  startPlayback(pcm.data(), 2, 100000, 0,
+                [this, mayOpen](const platform::WaveFormat&, platform::MessageQueue& notices,
+                                std::string&) -> std::unique_ptr<platform::WaveOut> {
+                  mayOpen.wait();
+                  fakes.push_back(std::make_unique<FakeWaveOut>(notices, pcm.data(), 2));
+                  fake = fakes.back().get();
+                  return std::make_unique<KeptDevice>(*fake);
+                });
+  EXPECT_FALSE(waitUntilPrimed(50)) << "still opening";
+  restartPlayback();
+  opened.set_value();
+  ASSERT_TRUE(waitUntilPrimed(5000));
+  const std::string log = fake->log();
+  EXPECT_EQ(log.substr(log.size() - 14), "pause restart ") << log;
 }
 
 }  // namespace

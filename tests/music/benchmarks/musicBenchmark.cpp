@@ -62,6 +62,7 @@ class PacedDevice final : public platform::WaveOut {
   void restart() override {}
   void close() override { notices.post({platform::waveOutCloseMessage, nullptr}); }
   uint32_t position() override { return 0; }
+  uint32_t underruns() override { return 0; }
 
   void finishOne() {
     std::lock_guard lock(mutex);
