@@ -22,6 +22,8 @@ struct MusicState {
   MusicOptions options;
   uint32_t startFrame = 0;
   short* pcm = nullptr;  // from the decoder, kept until the next start
+  int channels = 0;
+  int totalFrames = 0;
   bool playing = false;  // the playback thread was started
   bool restarted = false;
   std::chrono::steady_clock::time_point restartedAt;
@@ -34,13 +36,12 @@ bool usesMusicFile() {
          music.options.clock == MusicClockKind::OfflineDevice;
 }
 
-// Samples that one drawn frame advances a stepped clock by; exact over any
-// number of frames even where the rate does not divide 44,100.
+// Samples that one drawn frame advances a stepped clock by.
 uint32_t samplesForNextFrame() {
-  const uint64_t fps = static_cast<uint64_t>(music.options.framesPerSecond);
-  const uint64_t before = music.framesDrawn * musicSampleRate / fps;
+  const int fps = music.options.framesPerSecond;
+  const uint64_t before = steppedFrameStart(music.framesDrawn, fps);
   ++music.framesDrawn;
-  return static_cast<uint32_t>(music.framesDrawn * musicSampleRate / fps - before);
+  return static_cast<uint32_t>(steppedFrameStart(music.framesDrawn, fps) - before);
 }
 
 void reportNoMusic(const char* cause) {
@@ -90,20 +91,23 @@ void configureMusic(const MusicOptions& options) {
   stopMusic();
   music.options = options;
   if (music.options.framesPerSecond <= 0) music.options.framesPerSecond = 60;
-  const double start = options.startBeat * samplesPerBeat + 0.5;
-  music.startFrame = start < static_cast<double>(UINT32_MAX) ? static_cast<uint32_t>(start) : UINT32_MAX;
+  music.startFrame = musicFrameAtBeat(options.startBeat);
 }
 
 bool startMusic() {
   stopMusic();
   std::free(music.pcm);
   music.pcm = nullptr;
+  music.channels = 0;
+  music.totalFrames = 0;
   music.restarted = false;
   music.framesDrawn = 0;
   if (!usesMusicFile()) return true;
   int channels = 0;
   int totalFrames = 0;
   if (!decodeMusicFile(channels, totalFrames)) return false;
+  music.channels = channels;
+  music.totalFrames = totalFrames;
   const int32_t firstFrame =
       music.startFrame < static_cast<uint32_t>(INT32_MAX) ? static_cast<int32_t>(music.startFrame) : INT32_MAX;
   startPlayback(music.pcm, channels, totalFrames, firstFrame, deviceOpener());
@@ -133,7 +137,7 @@ uint32_t musicPosition() {
     }
     case MusicClockKind::FrameStepped:
       return music.startFrame +
-             static_cast<uint32_t>(music.framesDrawn * musicSampleRate / music.options.framesPerSecond);
+             static_cast<uint32_t>(steppedFrameStart(music.framesDrawn, music.options.framesPerSecond));
   }
   return music.startFrame;
 }
@@ -144,6 +148,24 @@ void musicFrameDrawn() {
   if (music.options.clock != MusicClockKind::OfflineDevice || !music.playing) return;
   if (platform::WaveOut* device = playbackState().device)
     static_cast<platform::OfflineWaveOut*>(device)->advance(frames);
+}
+
+uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond) {
+  const uint64_t fps = static_cast<uint64_t>(framesPerSecond);
+  return (2 * frame * musicSampleRate + fps) / (2 * fps);
+}
+
+void musicSamples(uint64_t first, uint32_t count, int16_t* out) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t frame = first + i;
+    if (!music.pcm || frame >= static_cast<uint64_t>(music.totalFrames)) {
+      out[2 * i] = out[2 * i + 1] = 0;
+      continue;
+    }
+    const short* in = music.pcm + frame * music.channels;
+    out[2 * i] = in[0];
+    out[2 * i + 1] = music.channels > 1 ? in[1] : in[0];
+  }
 }
 
 bool stopMusic() {
