@@ -52,6 +52,8 @@ std::string soundBesidePictures(const std::string& pattern) {
 bool describeRenderPath(const std::string& path, RenderFormat& format, std::string& error) {
   format.path = path;
   if (path.back() == '/') {
+    if (path.find('%') != std::string::npos)
+      return error = "--render: a folder for pictures cannot have '%' in its name: '" + path + "'", false;
     format.kind = RenderKind::Pictures;
     format.path = path + "%06d.png";
   } else if (path.find('%') != std::string::npos) {
