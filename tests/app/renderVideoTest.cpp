@@ -148,9 +148,9 @@ TEST(RenderVideoTest, ShortRenderHoldsTheRangeAndMatchesAScreenshot) {
   EXPECT_EQ(video.frameRate.den, 1);
   EXPECT_NEAR(video.videoSeconds, 1.0, 1e-6);
   ASSERT_EQ(video.pictures.size(), 5u);
-  // The container says the sound's exact length; AAC decodes whole frames of
-  // 1,024 samples, so the decoder's count may run past it by less than one.
-  EXPECT_NEAR(video.soundSeconds, 1.0, 1e-6);
+  // AAC comes in frames of 1,024 samples: the container's length and the
+  // decoder's count may differ from the frames' span by less than one.
+  EXPECT_NEAR(video.soundSeconds, 1.0, 1024.0 / 44100);
   EXPECT_GE(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)));
   EXPECT_LT(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)) + 1024);
 
@@ -239,7 +239,9 @@ TEST(RenderVideoTest, InterruptedRenderLeavesAPlayablePartialVideo) {
   const DecodedVideo video = decodeVideo(mp4);
   ASSERT_TRUE(video.opened) << "the partial file does not open";
   EXPECT_EQ(static_cast<long>(video.pictures.size()), drawn);
-  EXPECT_NEAR(video.soundSeconds, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1e-6);
+  // FFmpeg's AAC encoder can give the short last packet a few samples less
+  // than it was handed; within one AAC frame the sound covers the frames.
+  EXPECT_NEAR(video.soundSeconds, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1024.0 / 44100);
 }
 
 // Two frames in a grid, each with its beat written under it in light pixels.
