@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/commandLine.h"
+#include "app/render.h"
 #include "app/shell.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,10 @@ int main(int argc, char** argv) {
     std::printf("brantivo %s\n", BRANTIVO_VERSION);
     return 0;
   }
+  if (!prepareOfflineRun(options, error)) {
+    std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    return 2;
+  }
+  if (isOfflineRun(options) && !offlineRunDraws(options)) return runOffline(options);
   return runShow(options);
 }

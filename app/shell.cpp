@@ -9,6 +9,7 @@
 #include "app/displayModeDialog.h"
 #include "gl/glFunctions.h"
 #include "app/loadingScreen.h"
+#include "app/render.h"
 #include "app/screenshot.h"
 #include "graph/evaluation.h"
 #include "graph/graph.h"
@@ -130,6 +131,7 @@ int runShow(const CommandLine& options) {
   if (!graph) return fatal("out of memory for the node graph", "Brantivo");
   loadProject();
   buildAllPrograms(showLoadingProgress);
+  if (isOfflineRun(options)) return runOffline(options);
 
   configureMusic(musicOptionsFor(options));
   startMusic();

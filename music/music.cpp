@@ -29,6 +29,8 @@ struct MusicState {
   uint32_t startFrame = 0;
   int32_t framesToPlay = 0;  // what the device plays from the start frame on
   short* pcm = nullptr;      // from the decoder, kept until the next start
+  int channels = 0;
+  int totalFrames = 0;
   bool playing = false;      // the playback thread was started
   bool restarted = false;
   std::chrono::steady_clock::time_point restartedAt;
@@ -48,10 +50,10 @@ bool usesMusicFile() {
 // Samples that one drawn frame advances a stepped clock by; exact over any
 // number of frames even where the rate does not divide 44,100.
 uint32_t samplesForNextFrame() {
-  const uint64_t fps = static_cast<uint64_t>(music.options.framesPerSecond);
-  const uint64_t before = music.framesDrawn * musicSampleRate / fps;
+  const int fps = music.options.framesPerSecond;
+  const uint64_t before = steppedFrameStart(music.framesDrawn, fps);
   ++music.framesDrawn;
-  return static_cast<uint32_t>(music.framesDrawn * musicSampleRate / fps - before);
+  return static_cast<uint32_t>(steppedFrameStart(music.framesDrawn, fps) - before);
 }
 
 void reportNoMusic(const char* cause) {
@@ -151,8 +153,7 @@ void configureMusic(const MusicOptions& options) {
   music.options = options;
   if (music.options.framesPerSecond <= 0) music.options.framesPerSecond = 60;
   music.clock = music.options.clock;
-  const double start = options.startBeat * samplesPerBeat + 0.5;
-  music.startFrame = start < static_cast<double>(UINT32_MAX) ? static_cast<uint32_t>(start) : UINT32_MAX;
+  music.startFrame = musicFrameAtBeat(options.startBeat);
   music.silentBase = music.startFrame;
 }
 
@@ -162,6 +163,8 @@ bool startMusic() {
   music.pcm = nullptr;
   music.clock = music.options.clock;
   music.silentBase = music.startFrame;
+  music.channels = 0;
+  music.totalFrames = 0;
   music.restarted = false;
   music.framesDrawn = 0;
   if (!usesMusicFile()) return true;
@@ -171,6 +174,8 @@ bool startMusic() {
     goOnSilently(music.startFrame);
     return false;
   }
+  music.channels = channels;
+  music.totalFrames = totalFrames;
   const int32_t firstFrame =
       music.startFrame < static_cast<uint32_t>(totalFrames) ? static_cast<int32_t>(music.startFrame) : totalFrames;
   music.framesToPlay = totalFrames - firstFrame;
@@ -206,7 +211,7 @@ uint32_t musicPosition() {
     }
     case MusicClockKind::FrameStepped:
       return music.silentBase +
-             static_cast<uint32_t>(music.framesDrawn * musicSampleRate / music.options.framesPerSecond);
+             static_cast<uint32_t>(steppedFrameStart(music.framesDrawn, music.options.framesPerSecond));
   }
   return music.startFrame;
 }
@@ -222,6 +227,24 @@ void musicFrameDrawn() {
 uint32_t musicUnderruns() {
   platform::WaveOut* device = music.playing ? playbackState().device.load() : nullptr;
   return device ? device->underruns() : 0;
+}
+
+uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond) {
+  const uint64_t fps = static_cast<uint64_t>(framesPerSecond);
+  return (2 * frame * musicSampleRate + fps) / (2 * fps);
+}
+
+void musicSamples(uint64_t first, uint32_t count, int16_t* out) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t frame = first + i;
+    if (!music.pcm || frame >= static_cast<uint64_t>(music.totalFrames)) {
+      out[2 * i] = out[2 * i + 1] = 0;
+      continue;
+    }
+    const short* in = music.pcm + frame * music.channels;
+    out[2 * i] = in[0];
+    out[2 * i + 1] = music.channels > 1 ? in[1] : in[0];
+  }
 }
 
 bool stopMusic() {

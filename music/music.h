@@ -22,6 +22,12 @@ struct MusicOptions {
   std::string wavPath;      // OfflineDevice: where to keep what it played, if anywhere
 };
 
+// The track's sample frame at a beat, where a clock that starts there begins.
+inline uint32_t musicFrameAtBeat(double beat) {
+  const double frame = beat * samplesPerBeat + 0.5;
+  return frame < 4294967295.0 ? static_cast<uint32_t>(frame) : 4294967295u;
+}
+
 // Chooses the clock before startMusic.
 void configureMusic(const MusicOptions& options);
 
@@ -45,6 +51,13 @@ uint32_t musicPosition();
 uint32_t musicUnderruns();
 // Tells the clock that a frame was drawn and presented.
 void musicFrameDrawn();
+// Sample frame at which stepped frame k starts, counted from the start beat:
+// round(k * 44,100 / fps), so rates that do not divide 44,100 never drift.
+uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond);
+// Copies `count` stereo sample frames of the decoded track, from track frame
+// `first`, into `out` (interleaved, 2 x count values). Where the track has no
+// samples (before its start, past its end, or no track at all) it gives silence.
+void musicSamples(uint64_t first, uint32_t count, int16_t* out);
 // Asks the playback thread to close the device and waits for it (10 s at
 // most); false when it did not end in time.
 bool stopMusic();

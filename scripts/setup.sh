@@ -8,8 +8,10 @@ packages=(
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libstb-dev libgtk-3-dev libvorbis-dev libcli11-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev googletest libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xdotool
+  ffmpeg  # tests only: ffprobe
 )
 
 missing=()

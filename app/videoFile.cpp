@@ -1,0 +1,229 @@
+#include "app/videoFile.h"
+
+#include <filesystem>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int soundRate = 44100;
+
+std::string describeAvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+class VideoFile final : public RenderOutput {
+ public:
+  explicit VideoFile(const RenderFormat& format) : format(format) {}
+  ~VideoFile() override;
+
+  bool open();
+  bool writeFrame(const uint8_t* rgba, long index) override;
+  bool writeSound(const int16_t* samples, uint32_t frames) override;
+  bool finish() override;
+  void discard() override;
+
+ private:
+  bool failAv(int code) { return fail(format.path, describeAvError(code)); }
+  bool openVideoStream();
+  bool openSoundStream();
+  bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+  bool encodeSoundFrame(uint32_t frames);
+
+  RenderFormat format;
+  AVFormatContext* container = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* sound = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* soundStream = nullptr;
+  SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* soundFrame = nullptr;
+  AVPacket* packet = nullptr;
+  std::vector<int16_t> pendingSound;  // interleaved, less than one encoder frame after each write
+  int64_t soundFramesEncoded = 0;
+  bool headerWritten = false;
+  bool closed = false;
+};
+
+VideoFile::~VideoFile() {
+  if (container && !closed && container->pb) avio_closep(&container->pb);
+  avformat_free_context(container);
+  avcodec_free_context(&video);
+  avcodec_free_context(&sound);
+  sws_freeContext(scaler);
+  swr_free(&resampler);
+  av_frame_free(&picture);
+  av_frame_free(&soundFrame);
+  av_packet_free(&packet);
+}
+
+bool VideoFile::openVideoStream() {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+  if (!codec) return fail(format.path, "no H.264 encoder in this FFmpeg");
+  video = avcodec_alloc_context3(codec);
+  video->width = format.width;
+  video->height = format.height;
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->time_base = AVRational{1, format.fps};
+  video->framerate = AVRational{format.fps, 1};
+  video->gop_size = format.fps * 2;
+  // swscale's RGB to YUV conversion is BT.601, limited range: say so.
+  video->colorspace = AVCOL_SPC_SMPTE170M;
+  video->color_primaries = AVCOL_PRI_SMPTE170M;
+  video->color_trc = AVCOL_TRC_SMPTE170M;
+  video->color_range = AVCOL_RANGE_MPEG;
+  if (container->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int quality = format.quality >= 0 ? format.quality : defaultVideoQuality;
+  av_opt_set_int(video->priv_data, "crf", quality, 0);
+  av_opt_set(video->priv_data, "preset", "medium", 0);
+  if (const int code = avcodec_open2(video, codec, nullptr); code < 0) return failAv(code);
+  videoStream = avformat_new_stream(container, nullptr);
+  videoStream->time_base = video->time_base;
+  videoStream->avg_frame_rate = video->framerate;
+  if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0) return failAv(code);
+  scaler = sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height,
+                          AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  picture = av_frame_alloc();
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = format.width;
+  picture->height = format.height;
+  if (!scaler || av_frame_get_buffer(picture, 0) < 0) return fail(format.path, "out of memory");
+  return true;
+}
+
+bool VideoFile::openSoundStream() {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!codec) return fail(format.path, "no AAC encoder in this FFmpeg");
+  sound = avcodec_alloc_context3(codec);
+  sound->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  sound->sample_rate = soundRate;
+  av_channel_layout_default(&sound->ch_layout, renderSoundChannels);
+  sound->bit_rate = 192000;
+  sound->time_base = AVRational{1, soundRate};
+  if (container->oformat->flags & AVFMT_GLOBALHEADER) sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (const int code = avcodec_open2(sound, codec, nullptr); code < 0) return failAv(code);
+  soundStream = avformat_new_stream(container, nullptr);
+  soundStream->time_base = sound->time_base;
+  if (const int code = avcodec_parameters_from_context(soundStream->codecpar, sound); code < 0) return failAv(code);
+  AVChannelLayout stereo;
+  av_channel_layout_default(&stereo, renderSoundChannels);
+  if (swr_alloc_set_opts2(&resampler, &sound->ch_layout, AV_SAMPLE_FMT_FLTP, soundRate, &stereo,
+                          AV_SAMPLE_FMT_S16, soundRate, 0, nullptr) < 0 ||
+      swr_init(resampler) < 0)
+    return fail(format.path, "cannot set up the sound conversion");
+  soundFrame = av_frame_alloc();
+  soundFrame->format = AV_SAMPLE_FMT_FLTP;
+  soundFrame->sample_rate = soundRate;
+  av_channel_layout_copy(&soundFrame->ch_layout, &sound->ch_layout);
+  soundFrame->nb_samples = sound->frame_size;
+  if (av_frame_get_buffer(soundFrame, 0) < 0) return fail(format.path, "out of memory");
+  return true;
+}
+
+bool VideoFile::open() {
+  // The encoders' statistics are not the player's to print; errors still are.
+  av_log_set_level(AV_LOG_ERROR);
+  if (const int code = avformat_alloc_output_context2(&container, nullptr, nullptr, format.path.c_str()); code < 0)
+    return failAv(code);
+  packet = av_packet_alloc();
+  if (!openVideoStream() || !openSoundStream()) return false;
+  if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0)
+    return failAv(code);
+  if (const int code = avformat_write_header(container, nullptr); code < 0) return failAv(code);
+  headerWritten = true;
+  return true;
+}
+
+// Sends one frame (null: drain) and writes every packet the encoder returns.
+bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
+  if (const int code = avcodec_send_frame(codec, frame); code < 0) return failAv(code);
+  for (;;) {
+    const int code = avcodec_receive_packet(codec, packet);
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+    if (code < 0) return failAv(code);
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    if (const int written = av_interleaved_write_frame(container, packet); written < 0) return failAv(written);
+    if (container->pb->error < 0) return failAv(container->pb->error);
+  }
+}
+
+bool VideoFile::writeFrame(const uint8_t* rgba, long index) {
+  if (av_frame_make_writable(picture) < 0) return fail(format.path, "out of memory");
+  // GL rows run bottom-up: start at the last row and step backwards.
+  const int stride = format.width * 4;
+  const uint8_t* top = rgba + static_cast<size_t>(format.height - 1) * stride;
+  const int negativeStride = -stride;
+  sws_scale(scaler, &top, &negativeStride, 0, format.height, picture->data, picture->linesize);
+  picture->pts = index;
+  return encode(video, videoStream, picture);
+}
+
+// Encodes `frames` of the pending sound (a full encoder frame, or the short last one).
+bool VideoFile::encodeSoundFrame(uint32_t frames) {
+  if (av_frame_make_writable(soundFrame) < 0) return fail(format.path, "out of memory");
+  soundFrame->nb_samples = static_cast<int>(frames);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(pendingSound.data());
+  if (swr_convert(resampler, soundFrame->data, static_cast<int>(frames), &in, static_cast<int>(frames)) < 0)
+    return fail(format.path, "sound conversion failed");
+  soundFrame->pts = soundFramesEncoded;
+  soundFramesEncoded += frames;
+  pendingSound.erase(pendingSound.begin(), pendingSound.begin() + frames * renderSoundChannels);
+  return encode(sound, soundStream, soundFrame);
+}
+
+bool VideoFile::writeSound(const int16_t* samples, uint32_t frames) {
+  pendingSound.insert(pendingSound.end(), samples, samples + frames * renderSoundChannels);
+  const uint32_t frameSize = static_cast<uint32_t>(sound->frame_size);
+  while (pendingSound.size() >= frameSize * renderSoundChannels)
+    if (!encodeSoundFrame(frameSize)) return false;
+  return true;
+}
+
+bool VideoFile::finish() {
+  if (!error().empty()) return false;
+  const uint32_t rest = static_cast<uint32_t>(pendingSound.size() / renderSoundChannels);
+  if (rest > 0) {
+    // The AAC encoder takes a short last frame; where one would not, pad it.
+    if (!(sound->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
+      pendingSound.resize(static_cast<size_t>(sound->frame_size) * renderSoundChannels, 0);
+    if (!encodeSoundFrame(static_cast<uint32_t>(pendingSound.size() / renderSoundChannels))) return false;
+  }
+  if (!encode(video, videoStream, nullptr) || !encode(sound, soundStream, nullptr)) return false;
+  if (const int code = av_write_trailer(container); code < 0) return failAv(code);
+  if (container->pb->error < 0) return failAv(container->pb->error);
+  closed = true;
+  if (const int code = avio_closep(&container->pb); code < 0) return failAv(code);
+  return true;
+}
+
+void VideoFile::discard() {
+  if (container && !closed && container->pb) avio_closep(&container->pb);
+  closed = true;
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(format.path, ignored)) std::filesystem::remove(format.path, ignored);
+}
+
+}  // namespace
+
+std::unique_ptr<RenderOutput> openVideoFile(const RenderFormat& format, std::string& error) {
+  auto file = std::make_unique<VideoFile>(format);
+  if (!file->open()) {
+    error = file->error();
+    file->discard();
+    return nullptr;
+  }
+  return file;
+}

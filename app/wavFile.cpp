@@ -1,0 +1,84 @@
+#include "app/wavFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t sampleRate = 44100;
+constexpr uint16_t channels = 2;
+constexpr uint16_t blockAlign = channels * 2;
+
+void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::string reasonFromErrno() { return errno ? std::strerror(errno) : "write failed"; }
+
+}  // namespace
+
+WavFile::~WavFile() {
+  if (file) std::fclose(file);
+}
+
+bool WavFile::open(const std::string& path, std::string& reason) {
+  errno = 0;
+  file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    reason = reasonFromErrno();
+    return false;
+  }
+  return writeHeader(reason);
+}
+
+// Sizes past 4 GiB do not fit the format; they are clamped, the samples kept.
+bool WavFile::writeHeader(std::string& reason) {
+  const uint64_t bytes64 = frames * blockAlign;
+  const uint32_t dataBytes = bytes64 > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : static_cast<uint32_t>(bytes64);
+  std::vector<uint8_t> header;
+  for (char c : std::string("RIFF")) header.push_back(static_cast<uint8_t>(c));
+  putLittleEndian(header, 36 + dataBytes, 4);
+  for (char c : std::string("WAVEfmt ")) header.push_back(static_cast<uint8_t>(c));
+  putLittleEndian(header, 16, 4);
+  putLittleEndian(header, 1, 2);  // PCM
+  putLittleEndian(header, channels, 2);
+  putLittleEndian(header, sampleRate, 4);
+  putLittleEndian(header, sampleRate * blockAlign, 4);
+  putLittleEndian(header, blockAlign, 2);
+  putLittleEndian(header, 16, 2);
+  for (char c : std::string("data")) header.push_back(static_cast<uint8_t>(c));
+  putLittleEndian(header, dataBytes, 4);
+  errno = 0;
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
+    reason = reasonFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool WavFile::append(const int16_t* samples, uint32_t count, std::string& reason) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(count) * blockAlign);
+  for (uint32_t i = 0; i < count * channels; ++i) putLittleEndian(bytes, static_cast<uint16_t>(samples[i]), 2);
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    reason = reasonFromErrno();
+    return false;
+  }
+  frames += count;
+  return true;
+}
+
+bool WavFile::close(std::string& reason) {
+  errno = 0;
+  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && writeHeader(reason);
+  if (!ok && reason.empty()) reason = reasonFromErrno();
+  errno = 0;
+  if (std::fclose(file) != 0 && ok) {
+    reason = reasonFromErrno();
+    ok = false;
+  }
+  file = nullptr;
+  return ok;
+}

@@ -1,0 +1,295 @@
+// Renders that draw: a short video opened with FFmpeg's libraries, numbered
+// pictures twice over, a stop by SIGINT, a storyboard, and ./run's choice
+// on a machine without a display. Small frames and few of them: every frame
+// costs the show's full authored target size on the CPU renderer.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "music/music.h"
+#include "tests/support/playerRun.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
+
+fs::path freshFolder(const std::string& name) {
+  const fs::path folder = fs::temp_directory_path() / ("brantivo-render-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// What a video file holds, decoded: its streams, pictures (RGB, top row
+// first) and the number of sound samples.
+struct DecodedVideo {
+  bool opened = false;
+  AVCodecID videoCodec = AV_CODEC_ID_NONE, soundCodec = AV_CODEC_ID_NONE;
+  AVRational frameRate{0, 1};
+  double videoSeconds = 0, soundSeconds = 0;
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> pictures;
+  long soundSamples = 0;
+};
+
+void receiveAll(AVCodecContext* codec, AVFrame* frame, DecodedVideo& video, SwsContext*& toRgb) {
+  while (avcodec_receive_frame(codec, frame) == 0) {
+    if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+      video.soundSamples += frame->nb_samples;
+      continue;
+    }
+    toRgb = sws_getCachedContext(toRgb, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                 frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> rgb(static_cast<size_t>(frame->width) * frame->height * 3);
+    uint8_t* planes[1] = {rgb.data()};
+    const int strides[1] = {frame->width * 3};
+    sws_scale(toRgb, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    video.pictures.push_back(std::move(rgb));
+  }
+}
+
+DecodedVideo decodeVideo(const fs::path& path) {
+  DecodedVideo video;
+  AVFormatContext* container = nullptr;
+  if (avformat_open_input(&container, path.c_str(), nullptr, nullptr) < 0) return video;
+  avformat_find_stream_info(container, nullptr);
+  std::vector<AVCodecContext*> codecs(container->nb_streams, nullptr);
+  for (unsigned i = 0; i < container->nb_streams; ++i) {
+    const AVStream* stream = container->streams[i];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+      video.videoCodec = parameters->codec_id;
+      video.frameRate = stream->avg_frame_rate;
+      video.videoSeconds = stream->duration * av_q2d(stream->time_base);
+      video.width = parameters->width;
+      video.height = parameters->height;
+    } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+      video.soundCodec = parameters->codec_id;
+      video.soundSeconds = stream->duration * av_q2d(stream->time_base);
+    }
+    codecs[i] = avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id));
+    avcodec_parameters_to_context(codecs[i], parameters);
+    avcodec_open2(codecs[i], avcodec_find_decoder(parameters->codec_id), nullptr);
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  SwsContext* toRgb = nullptr;
+  while (av_read_frame(container, packet) >= 0) {
+    avcodec_send_packet(codecs[packet->stream_index], packet);
+    receiveAll(codecs[packet->stream_index], frame, video, toRgb);
+    av_packet_unref(packet);
+  }
+  for (AVCodecContext* codec : codecs) {
+    avcodec_send_packet(codec, nullptr);
+    receiveAll(codec, frame, video, toRgb);
+    avcodec_free_context(&codec);
+  }
+  sws_freeContext(toRgb);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avformat_close_input(&container);
+  video.opened = true;
+  return video;
+}
+
+std::vector<uint8_t> readPng(const fs::path& path, int& width, int& height) {
+  int channels = 0;
+  unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+  if (!pixels) return {};
+  std::vector<uint8_t> rgb(pixels, pixels + static_cast<size_t>(width) * height * 3);
+  stbi_image_free(pixels);
+  return rgb;
+}
+
+double meanAbsoluteError(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
+// Two beats around the cut at beat 52, five frames a second: the stream
+// kinds, the frame count and rate, the duration, the sound sample count, and
+// the first frame against a screenshot of the same beat.
+TEST(RenderVideoTest, ShortRenderHoldsTheRangeAndMatchesAScreenshot) {
+  const fs::path folder = freshFolder("video");
+  const fs::path mp4 = folder / "cut.mp4", png = folder / "beat51.png";
+  const PlayerRun render = runPlayer("--render " + mp4.string() + " --mode 320x180 --fps 5 --from 51 --to 53", showRoot);
+  ASSERT_EQ(render.exitCode, 0) << render.output;
+  EXPECT_NE(render.output.find("wrote " + mp4.string() + ": 5 frames, 1.00 s"), std::string::npos) << render.output;
+  const PlayerRun shot =
+      runPlayer("--headless --mode 320x180 --start 51 --frames 1 --screenshot " + png.string(), showRoot);
+  ASSERT_EQ(shot.exitCode, 0) << shot.output;
+
+  const DecodedVideo video = decodeVideo(mp4);
+  ASSERT_TRUE(video.opened);
+  EXPECT_EQ(video.videoCodec, AV_CODEC_ID_H264);
+  EXPECT_EQ(video.soundCodec, AV_CODEC_ID_AAC);
+  EXPECT_EQ(video.frameRate.num, 5);
+  EXPECT_EQ(video.frameRate.den, 1);
+  EXPECT_NEAR(video.videoSeconds, 1.0, 1e-6);
+  ASSERT_EQ(video.pictures.size(), 5u);
+  // AAC comes in frames of 1,024 samples: the container's length and the
+  // decoder's count may differ from the frames' span by less than one.
+  EXPECT_NEAR(video.soundSeconds, 1.0, 1024.0 / 44100);
+  EXPECT_GE(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)));
+  EXPECT_LT(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)) + 1024);
+
+  int width = 0, height = 0;
+  const std::vector<uint8_t> screenshot = readPng(png, width, height);
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 180);
+  // H.264 in yuv420p at constant quality 18: a few levels of 255 on average.
+  const double error = meanAbsoluteError(video.pictures[0], screenshot);
+  EXPECT_LT(error, 4.0);
+  std::printf("mean absolute error of the first frame against the screenshot: %.2f of 255\n", error);
+}
+
+// The same range rendered twice to numbered pictures gives the same pixels,
+// and the WAV beside them covers exactly the frames' span.
+TEST(RenderVideoTest, PictureRendersAreDeterministic) {
+  const fs::path folder = freshFolder("pictures");
+  for (const char* run : {"a", "b"}) {
+    const PlayerRun render = runPlayer("--render " + (folder / run).string() +
+                                           "/shot-%03d.png --mode 160x90 --fps 30 --from 51.9 --to 52 --quiet",
+                                       showRoot);
+    ASSERT_EQ(render.exitCode, 0) << render.output;
+  }
+  for (const char* name : {"shot-000.png", "shot-001.png"}) {
+    int width = 0, height = 0;
+    const std::vector<uint8_t> first = readPng(folder / "a" / name, width, height);
+    const std::vector<uint8_t> second = readPng(folder / "b" / name, width, height);
+    ASSERT_EQ(first.size(), 160u * 90 * 3) << name;
+    EXPECT_TRUE(first == second) << name << " differs between two renders";
+  }
+  EXPECT_FALSE(fs::exists(folder / "a" / "shot-002.png")) << "a frame past the range";
+  EXPECT_EQ(fs::file_size(folder / "a" / "shot.wav"), 44 + steppedFrameStart(2, 30) * 4);
+}
+
+// Starts the player with stderr on a pipe; returns its pid.
+pid_t spawnPlayer(const std::vector<std::string>& arguments, int& errorPipe) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, showRoot.c_str());
+  std::vector<char*> argv{const_cast<char*>(BRANTIVO_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, BRANTIVO_BINARY, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  errorPipe = fds[0];
+  return pid;
+}
+
+// Ctrl-C stops after the frame being drawn; the container is finished, so
+// the partial video plays and holds exactly the frames the message counts.
+TEST(RenderVideoTest, InterruptedRenderLeavesAPlayablePartialVideo) {
+  const fs::path mp4 = freshFolder("interrupt") / "partial.mp4";
+  int errorPipe = -1;
+  const pid_t pid = spawnPlayer({"--render", mp4.string(), "--mode", "160x90", "--fps", "6", "--from", "10", "--to", "20"},
+                                errorPipe);
+  ASSERT_GT(pid, 0);
+  std::FILE* errors = fdopen(errorPipe, "r");
+  std::string output;
+  char line[512];
+  bool signalled = false;
+  while (std::fgets(line, sizeof line, errors)) {
+    output += line;
+    if (!signalled && std::string(line).find("frame 2/29") != std::string::npos) {
+      kill(pid, SIGINT);
+      signalled = true;
+    }
+  }
+  std::fclose(errors);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(signalled) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+  long drawn = 0, total = 0;
+  const size_t at = output.find("stopped after frame ");
+  ASSERT_NE(at, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + at, "stopped after frame %ld of %ld", &drawn, &total), 2) << output;
+  EXPECT_EQ(total, 29);
+  EXPECT_LT(drawn, total);
+  const DecodedVideo video = decodeVideo(mp4);
+  ASSERT_TRUE(video.opened) << "the partial file does not open";
+  EXPECT_EQ(static_cast<long>(video.pictures.size()), drawn);
+  // FFmpeg's AAC encoder can give the short last packet a few samples less
+  // than it was handed; within one AAC frame the sound covers the frames.
+  EXPECT_NEAR(video.soundSeconds, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1024.0 / 44100);
+}
+
+// Two frames in a grid, each with its beat written under it in light pixels.
+TEST(RenderVideoTest, StoryboardLaysOutFramesWithTheirBeats) {
+  const fs::path png = freshFolder("storyboard") / "board.png";
+  const PlayerRun run =
+      runPlayer("--storyboard " + png.string() + " --mode 160x68 --from 8 --to 24 --every 8 --quiet", showRoot);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  int width = 0, height = 0;
+  const std::vector<uint8_t> board = readPng(png, width, height);
+  ASSERT_EQ(width, 2 * (160 + 4) + 4);
+  ASSERT_EQ(height, 68 + 24 + 4);
+  for (int tile = 0; tile < 2; ++tile) {
+    int light = 0;
+    for (int y = 4 + 68; y < height; ++y)
+      for (int x = 4 + tile * 164; x < 4 + tile * 164 + 160; ++x) light += board[(y * width + x) * 3] > 200;
+    EXPECT_GT(light, 40) << "no label under tile " << tile;
+  }
+}
+
+// ./run's last step: without a display it renders to brantivo-show.mp4 where
+// it was started and says how to watch it; with one it plays as asked.
+TEST(RenderVideoTest, RunWithoutDisplayRendersTheShowToAVideo) {
+  const fs::path folder = freshFolder("run");
+  const std::string here = "cd '" + folder.string() + "' && ";
+  const std::string launch =
+      "BRANTIVO_BUILD_DIR='" + std::string(BRANTIVO_BUILD_DIR) + "' " + BRANTIVO_SOURCE_DIR + "/scripts/launch.sh";
+  std::string output;
+  auto shell = [&output](const std::string& command) {
+    output.clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(shell(here + "env -u DISPLAY -u WAYLAND_DISPLAY " + launch + " --from 10 --to 10.05 --mode 64x36 --quiet"), 0)
+      << output;
+  EXPECT_NE(output.find("No display here"), std::string::npos) << output;
+  EXPECT_NE(output.find("Watch it with"), std::string::npos) << output;
+  const DecodedVideo video = decodeVideo(folder / "brantivo-show.mp4");
+  EXPECT_EQ(video.pictures.size(), 1u);
+  EXPECT_EQ(video.frameRate.num, 30) << "the no-display default of 30 fps";
+
+  fs::remove(folder / "brantivo-show.mp4");
+  ASSERT_EQ(shell(here + "DISPLAY=:1 " + launch + " --version"), 0) << output;
+  EXPECT_EQ(output.rfind("brantivo ", 0), 0u) << output;
+  EXPECT_FALSE(fs::exists(folder / "brantivo-show.mp4"));
+}
+
+}  // namespace
