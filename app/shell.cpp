@@ -15,6 +15,7 @@
 #include "graph/loader.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "profile/profiler.h"
 #include "programs/programs.h"
 
 namespace {
@@ -98,6 +99,15 @@ void frameLoop(long frameLimit) {
   }
 }
 
+// The table goes to stderr whether or not the file can be written.
+bool finishProfile(const std::string& path) {
+  printProfileTable(stderr);
+  std::string error;
+  if (writeProfile(path, error)) return true;
+  std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+  return false;
+}
+
 }  // namespace
 
 void pumpWaitingMessages() {
@@ -108,6 +118,7 @@ void pumpWaitingMessages() {
 int runShow(const CommandLine& options) {
   desktop = !options.headless;
   chooseDisplayMode(options);
+  targetScale = options.scale;
 
   platform::WindowRequest request;
   request.backend = options.headless ? platform::Backend::Headless : platform::Backend::Desktop;
@@ -130,6 +141,7 @@ int runShow(const CommandLine& options) {
   if (!graph) return fatal("out of memory for the node graph", "Brantivo");
   loadProject();
   buildAllPrograms(showLoadingProgress);
+  if (!options.profilePath.empty()) startProfiling();
 
   configureMusic(musicOptionsFor(options));
   startMusic();
@@ -138,6 +150,7 @@ int runShow(const CommandLine& options) {
 
   frameLoop(options.frames);
   stopMusic();
+  if (profiling && !finishProfile(options.profilePath)) return 1;
 
   if (!options.screenshotPath.empty() && !writeScreenshot(options.screenshotPath.c_str())) {
     std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", options.screenshotPath.c_str());

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libegl-dev libgl-dev libgl1-mesa-dri libglu1-mesa-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core
   libstb-dev libgtk-3-dev libvorbis-dev libcli11-dev
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
   pulseaudio pulseaudio-utils xvfb xdotool
 )
 
