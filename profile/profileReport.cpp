@@ -114,3 +114,23 @@ void printProfileTable(std::FILE* out) {
     std::fprintf(out, " %6.1f%%\n", share);
   }
 }
+
+std::vector<NodeCost> profileNodeCosts() {
+  const ProfileState& s = profileState();
+  const double frames = s.frames.empty() ? 1.0 : static_cast<double>(s.frames.size());
+  std::vector<NodeCost> costs;
+  for (const NodeTotals& t : totalsByCost(s)) {
+    const double runs = static_cast<double>(t.runs);
+    costs.push_back({s.names[t.node], runs / frames, static_cast<double>(t.cpuSum) / runs / 1000.0,
+                     static_cast<double>(t.gpuSum) / runs / 1000.0, s.draws[t.node]});
+  }
+  return costs;
+}
+
+double profileMeanFrameMs() {
+  const ProfileState& s = profileState();
+  if (s.frames.empty()) return 0;
+  uint64_t sum = 0;
+  for (const FrameSpan& frame : s.frames) sum += frame.durationUs;
+  return static_cast<double>(sum) / static_cast<double>(s.frames.size()) / 1000.0;
+}

@@ -17,6 +17,24 @@ namespace {
 
 ProfileState state;
 
+// Static initialisation runs before main: the nearest portable stand-in for
+// the process's start.
+const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+
+struct StartupPhase {
+  const char* name;
+  std::chrono::steady_clock::time_point end;
+  std::chrono::steady_clock::duration pauses;  // deliberate waits within the phase
+};
+constexpr int maxStartupPhases = 16;
+StartupPhase startupPhases[maxStartupPhases];
+int startupPhaseCount = 0;
+std::chrono::steady_clock::duration pendingPauses{};
+
+double milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
 // "5 PassNode (program 44)": the index, the class and, for drawing nodes, the program.
 std::string nodeName(int32_t index, Node& node) {
   int status = 0;
@@ -128,3 +146,28 @@ bool profileNodeRan(int32_t frame, int32_t index) {
 }
 
 int32_t profiledFrameCount() { return static_cast<int32_t>(state.frames.size()); }
+
+void markStartupPhase(const char* name) {
+  if (startupPhaseCount == maxStartupPhases) return;
+  startupPhases[startupPhaseCount++] = {name, std::chrono::steady_clock::now(), pendingPauses};
+  pendingPauses = {};
+}
+
+void addStartupPause(std::chrono::steady_clock::duration pause) { pendingPauses += pause; }
+
+void printStartupPhases(std::FILE* out) {
+  if (startupPhaseCount == 0) return;
+  std::chrono::steady_clock::duration pauses{};
+  for (int k = 0; k < startupPhaseCount; ++k) pauses += startupPhases[k].pauses;
+  const auto total = startupPhases[startupPhaseCount - 1].end - processStart;
+  std::fprintf(out, "start-up: %.0f ms from process start to '%s', of which %.0f ms deliberate pauses\n",
+               milliseconds(total), startupPhases[startupPhaseCount - 1].name, milliseconds(pauses));
+  auto begin = processStart;
+  for (int k = 0; k < startupPhaseCount; ++k) {
+    const StartupPhase& phase = startupPhases[k];
+    std::fprintf(out, "  %-28s %9.1f ms", phase.name, milliseconds(phase.end - begin));
+    if (phase.pauses.count() > 0) std::fprintf(out, "  (pauses %.1f ms)", milliseconds(phase.pauses));
+    std::fprintf(out, "\n");
+    begin = phase.end;
+  }
+}

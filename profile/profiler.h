@@ -9,9 +9,11 @@
 // reads no clock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class Node;
 
@@ -46,6 +48,27 @@ void profileRefill(uint64_t startUs, uint64_t endUs);
 bool profileNodeRan(int32_t frame, int32_t index);
 // Frames recorded so far.
 int32_t profiledFrameCount();
+
+// Start-up, timed from the process's start whether or not --profile is
+// given (a handful of clock reads, none per frame): each phase is marked as
+// it ends, and the pauses that the loading screen and the music start make
+// on purpose are added up apart, so the report can tell work from waiting.
+void markStartupPhase(const char* name);
+void addStartupPause(std::chrono::steady_clock::duration pause);
+// The phases and their durations, on one line each.
+void printStartupPhases(std::FILE* out);
+
+// What one node cost over the recorded frames, for comparisons.
+struct NodeCost {
+  std::string name;
+  double runsPerFrame;
+  double cpuMs;  // mean per run
+  double gpuMs;  // mean per run; 0 for nodes that do not draw
+  bool draws;
+};
+// Every node that ran, most expensive first, and the mean frame in ms.
+std::vector<NodeCost> profileNodeCosts();
+double profileMeanFrameMs();
 
 // Writes the trace file; false with a one-line reason.
 bool writeProfile(const std::string& path, std::string& error);
