@@ -17,6 +17,15 @@ const char* methodText(GpuTiming method) {
                                            : "glFinish before and after each drawing node";
 }
 
+// Names come from class names and the driver's renderer string; quotes,
+// backslashes and control characters are kept out of the JSON strings.
+std::string jsonSafe(const std::string& text) {
+  std::string safe;
+  for (char c : text)
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) safe += c;
+  return safe;
+}
+
 void writeMetadata(std::FILE* f) {
   std::fprintf(f, "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":1,\"tid\":%d,\"args\":{\"name\":\"brantivo\"}},\n",
                mainTrack);
@@ -28,7 +37,7 @@ void writeMetadata(std::FILE* f) {
 
 void writeSpan(std::FILE* f, const char* name, int track, uint64_t start, uint64_t duration, int32_t frame) {
   std::fprintf(f, "{\"name\":\"%s\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%llu,\"dur\":%llu,\"args\":{\"frame\":%d}},\n",
-               name, track, static_cast<unsigned long long>(start), static_cast<unsigned long long>(duration), frame);
+               jsonSafe(name).c_str(), track, static_cast<unsigned long long>(start), static_cast<unsigned long long>(duration), frame);
 }
 
 struct NodeTotals {
@@ -66,7 +75,7 @@ bool writeProfile(const std::string& path, std::string& error) {
     return false;
   }
   std::fprintf(f, "{\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"gpuTiming\":\"%s\",\"renderer\":\"%s\"},\n"
-               "\"traceEvents\":[\n", methodText(s.method), s.renderer.c_str());
+               "\"traceEvents\":[\n", methodText(s.method), jsonSafe(s.renderer).c_str());
   writeMetadata(f);
   for (const FrameSpan& frame : s.frames) {
     const std::string name = "frame " + std::to_string(frame.frame);
