@@ -10,6 +10,7 @@
 #include "app/shell.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
+#include "profile/profiler.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ void showLoadingProgress(uint32_t step, uint32_t steps) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   drawLoadingScreen(static_cast<float>(step) / static_cast<float>(steps));
   platform::swapBuffers();
+  const auto pauseStart = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  addStartupPause(std::chrono::steady_clock::now() - pauseStart);
   pumpWaitingMessages();
 }
 

@@ -16,6 +16,7 @@
 #include "graph/loader.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "profile/profiler.h"
 #include "programs/programs.h"
 
 namespace {
@@ -86,6 +87,7 @@ MusicOptions musicOptionsFor(const CommandLine& options) {
 void frameLoop(long frameLimit) {
   platform::Message message;
   long framesDrawn = 0;
+  bool first = true;
   while (message.kind != platform::MessageKind::Quit) {
     if (musicHasReachedEnd(endTime, musicPosition())) break;
     if (platform::peekMessage(message)) {
@@ -94,9 +96,21 @@ void frameLoop(long frameLimit) {
     }
     runFrame();
     platform::swapBuffers();
+    if (first) markStartupPhase("first show frame");
+    first = false;
     musicFrameDrawn();
     if (++framesDrawn == frameLimit) break;
   }
+}
+
+// The table goes to stderr whether or not the file can be written.
+bool finishProfile(const std::string& path) {
+  printStartupPhases(stderr);
+  printProfileTable(stderr);
+  std::string error;
+  if (writeProfile(path, error)) return true;
+  std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -109,6 +123,8 @@ void pumpWaitingMessages() {
 int runShow(const CommandLine& options) {
   desktop = !options.headless;
   chooseDisplayMode(options);
+  targetScale = options.scale;
+  markStartupPhase("display mode");
 
   platform::WindowRequest request;
   request.backend = options.headless ? platform::Backend::Headless : platform::Backend::Desktop;
@@ -118,28 +134,43 @@ int runShow(const CommandLine& options) {
   std::string error;
   if (!platform::openWindow(request, error)) return fatal(error.c_str(), "Brantivo");
   platform::hideCursor();
+  markStartupPhase("window and context");
 
   createLoadingFont();
+  markStartupPhase("loading-screen font");
   const GlLoadResult loaded = loadGlFunctions();
   if (loaded.missingName) return fatal("OpenGL function pointer unavailable.", loaded.missingName);
   if (!loaded.ok) return fatal(loaded.problem.c_str(), "Brantivo");
 
   glClear(GL_COLOR_BUFFER_BIT);
   platform::swapBuffers();
+  markStartupPhase("GL functions");
 
   createGraph();
   if (!graph) return fatal("out of memory for the node graph", "Brantivo");
   loadProject();
+  markStartupPhase("project and text font");
   buildAllPrograms(showLoadingProgress);
-  if (isOfflineRun(options)) return runOffline(options);
+  markStartupPhase("program build");
+  if (!options.profilePath.empty()) startProfiling();
+  if (isOfflineRun(options)) {
+    const int status = runOffline(options);
+    if (profiling && !finishProfile(options.profilePath) && status == 0) return 1;
+    return status;
+  }
 
   configureMusic(musicOptionsFor(options));
   startMusic();
+  markStartupPhase("music decoding");
+  const auto pauseStart = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(options.headless ? 0 : 300));
+  addStartupPause(std::chrono::steady_clock::now() - pauseStart);
   restartMusic();
+  markStartupPhase("music start");
 
   frameLoop(options.frames);
   stopMusic();
+  if (profiling && !finishProfile(options.profilePath)) return 1;
 
   if (!options.screenshotPath.empty() && !writeScreenshot(options.screenshotPath.c_str())) {
     std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", options.screenshotPath.c_str());

@@ -1,11 +1,20 @@
 #include "gl/displayMode.h"
 
+#include <algorithm>
+#include <cmath>
+
 int32_t screenWidth = 0;
 int32_t screenHeight = 0;
 int32_t letterboxHeight = 0;
+double targetScale = 1;
 
 void setDisplayMode(int32_t width, int32_t height) {
   screenWidth = width;
   screenHeight = height;
   letterboxHeight = width * 810 / 1920;
+}
+
+int32_t scaledTargetSize(int32_t authored) {
+  if (targetScale == 1) return authored;
+  return std::max<int32_t>(1, static_cast<int32_t>(std::lround(authored * targetScale)));
 }

@@ -9,3 +9,11 @@ extern int32_t letterboxHeight;  // height of the 1920:810 picture band: width *
 
 // Sets the three values for a chosen mode.
 void setDisplayMode(int32_t width, int32_t height);
+
+// --scale: every render target is made this many times its authored size
+// (0 < scale <= 1); the window keeps the display mode's size.
+extern double targetScale;
+
+// An authored render-target size at targetScale: rounded, at least 1. At
+// scale 1 it is the authored size itself.
+int32_t scaledTargetSize(int32_t authored);

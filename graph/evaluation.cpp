@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graph/graph.h"
+#include "profile/profiler.h"
 
 int32_t frameCounter = 0;
 int32_t outputNode = -1;
@@ -77,7 +78,10 @@ void evaluateNode(int32_t index) {
   if (changed) {
     rerunMirroredSources(*n);
     n->dirty = false;
-    n->evaluate();
+    if (profiling)
+      profiledEvaluate(index, *n);
+    else
+      n->evaluate();
     n->lastRunFrame = frameCounter;
   }
   n->busy = false;
@@ -102,9 +106,11 @@ void runDirtyNodes() {
 }
 
 void runFrame() {
+  if (profiling) profileFrameBegin(frameCounter);
   resetFrameFlags();
   runDirtyNodes();
   if (outputNode < 0 || outputNode >= graph->nodes.size()) outputNode = -1;
   if (outputNode != -1) evaluateNode(outputNode);
+  if (profiling) profileFrameEnd();
   frameCounter += 1;
 }

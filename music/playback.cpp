@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "music/music.h"
+#include "profile/profiler.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ PlaybackState playback;
 void refill(platform::WaveOut& device) {
   PlaybackState& s = playback;
   if (s.nextFrame >= s.totalFrames) return;
+  const uint64_t profileStart = profiling ? profileNow() : 0;
   platform::WaveHeader& header = s.headers[s.headerIndex];
   header.data = reinterpret_cast<const char*>(s.pcm + static_cast<size_t>(s.nextFrame) * s.channels);
   const int32_t frames = s.nextFrame + playbackChunkFrames < s.totalFrames
@@ -25,6 +27,7 @@ void refill(platform::WaveOut& device) {
   device.prepareHeader(header);
   device.write(header);
   s.headerIndex = (s.headerIndex + 1) % playbackRingSize;
+  if (profiling) profileRefill(profileStart, profileNow());
 }
 
 // Takes every waiting notice; true once the close notice was among them.

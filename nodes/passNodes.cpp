@@ -55,8 +55,8 @@ PassNode::~PassNode() { deleteRenderTarget(target); }
 
 void PassNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t width = inputValue(widthInput()).i;
-  const int32_t height = inputValue(heightInput()).i;
+  const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
+  const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
   if (target && (target->attachmentCount != outputCount || target->width != width || target->height != height))
     deleteRenderTarget(target);
   if (!target) {
@@ -164,8 +164,8 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
 
 void PyramidPassNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t width = inputValue(widthInput()).i;
-  const int32_t height = inputValue(heightInput()).i;
+  const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
+  const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
   if (targets[0] && (targets[0]->width != width || targets[0]->height != height)) {
     deleteRenderTarget(targets[0]);
     deleteRenderTarget(targets[1]);
@@ -218,8 +218,8 @@ void FeedbackPassNode::createTargetAndHistory(int32_t width, int32_t height) {
 // historyTextures[0] is the current history, [1] the previous one.
 void FeedbackPassNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t width = inputValue(widthInput()).i;
-  const int32_t height = inputValue(heightInput()).i;
+  const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
+  const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
   if (target && (target->attachmentCount != outputCount || target->width != width || target->height != height))
     deleteTargetAndHistory();
   if (!target) createTargetAndHistory(width, height);

@@ -3,6 +3,7 @@
 // graticule is drawn over both with fixed-function lines.
 #include <cmath>
 
+#include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"
 #include "nodes/nodeTypes.h"
@@ -60,7 +61,9 @@ void ScopesNode::evaluate() {
   const int32_t program = programIndex();
   const int32_t pointCount = inputValue(pointCountInput()).i;
   if (target && target->attachmentCount != outputCount) deleteRenderTarget(target);
-  if (!target) target = newRenderTarget(scopesWidth, scopesHeight, outputCount, false, GL_RGBA32F, "scopes node");
+  if (!target)
+    target = newRenderTarget(scaledTargetSize(scopesWidth), scaledTargetSize(scopesHeight), outputCount, false,
+                             GL_RGBA32F, "scopes node");
   if (!target) return handOutTextures(*this, nullptr);
 
   const bool drawing = hasProgram(program);

@@ -1,6 +1,7 @@
 // Nodes that handle framebuffers as graph values: the target node makes one,
 // the clear node clears one it receives, the attachment node turns one back
 // into a texture.
+#include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/renderTarget.h"
@@ -8,14 +9,18 @@
 TargetNode::~TargetNode() { deleteRenderTarget(target); }
 
 void TargetNode::evaluate() {
-  const int32_t width = inputValue(0).i;
-  const int32_t height = inputValue(1).i;
+  int32_t width = inputValue(0).i;
+  int32_t height = inputValue(1).i;
   const int32_t count = inputValue(2).i;
   const bool depth = inputValue(3).i > 0;
   if (width < 1 || height < 1 || count < 1 || count > maxColorAttachments) {
     outputs[0].value.i = -1;  // the old target, and outputs 1 and 2, stay
     return;
   }
+  // The nodes that draw into this framebuffer take its size from outputs 1
+  // and 2, so at a reduced scale their viewports follow.
+  width = scaledTargetSize(width);
+  height = scaledTargetSize(height);
   if (target && (target->attachmentCount != count || target->width != width || target->height != height ||
                  (target->depthTexture != 0) != depth))
     deleteRenderTarget(target);
