@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "music/music.h"
 #include "music/playback.h"
@@ -41,26 +44,41 @@ TEST(MusicDecoding, DeviceFormatFollowsTheStreamsChannels) {
   }
 }
 
+// What stands under the name "music.ogg".
+enum class Entry { File, Missing, Directory, Fifo };
+
 struct BadFile {
   const char* name;
-  std::vector<unsigned char> bytes;  // nothing written when missing
-  bool missing;
+  std::vector<unsigned char> bytes;  // for Entry::File
+  Entry entry;
   const char* cause;
 };
 
+void makeEntry(const BadFile& c) {
+  switch (c.entry) {
+    case Entry::File: musictest::writeBytes("music.ogg", c.bytes); break;
+    case Entry::Missing: break;
+    case Entry::Directory: std::filesystem::create_directory("music.ogg"); break;
+    case Entry::Fifo: ASSERT_EQ(mkfifo("music.ogg", 0600), 0); break;
+  }
+}
+
 // A file that cannot be played starts nothing, leaves the clock at the start,
-// and says why in one line.
+// and says why in one line. A FIFO is not opened: opening it would wait for
+// a writer for ever.
 TEST(MusicDecoding, UnplayableFilesStartNoThread) {
   const std::vector<BadFile> cases = {
-      {"missing", {}, true, "cannot be opened"},
-      {"empty", {}, false, "is empty"},
-      {"garbage", std::vector<unsigned char>(5000, 0x5A), false, "does not decode"},
-      {"truncated header", {'O', 'g', 'g', 'S', 0, 2, 0, 0}, false, "does not decode"},
+      {"missing", {}, Entry::Missing, "cannot be opened"},
+      {"empty", {}, Entry::File, "is empty"},
+      {"garbage", std::vector<unsigned char>(5000, 0x5A), Entry::File, "does not decode"},
+      {"truncated header", {'O', 'g', 'g', 'S', 0, 2, 0, 0}, Entry::File, "does not decode"},
+      {"directory", {}, Entry::Directory, "is not a regular file"},
+      {"fifo", {}, Entry::Fifo, "is not a regular file"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir("bad");
-    if (!c.missing) musictest::writeBytes("music.ogg", c.bytes);
+    makeEntry(c);
     configureMusic(offline());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(startMusic());
