@@ -59,8 +59,9 @@ ScopesNode::~ScopesNode() { deleteRenderTarget(target); }
 void ScopesNode::evaluate() {
   const int32_t program = programIndex();
   const int32_t pointCount = inputValue(pointCountInput()).i;
-  if (target && target->attachmentCount != outputCount) deleteRenderTarget(target);
-  if (!target) target = newRenderTarget(scopesWidth, scopesHeight, outputCount, false, GL_RGBA32F, "scopes node");
+  const int32_t attachments = attachmentCountFor(outputCount);
+  if (target && target->attachmentCount != attachments) deleteRenderTarget(target);
+  if (!target) target = newRenderTarget(scopesWidth, scopesHeight, attachments, false, GL_RGBA32F, "scopes node");
   if (!target) return handOutTextures(*this, nullptr);
 
   const bool drawing = hasProgram(program);
