@@ -223,7 +223,8 @@ TEST_F(PassNodes, ScreenWiderThanTheShowHasBarsAtTheSides) {
   ensureProgramBuilt(solidColorProgram);
   const Rgba yellow{1, 1, 0, 1};
   glClearColor(1, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   setDisplayMode(64, 18);
   auto band = screenPass(solidColorProgram, {1, 1, 0, 1}, 0, 20, 10);
   band->evaluate();
