@@ -23,18 +23,23 @@ namespace {
 
 bool desktop = true;  // the message box exists only on the desktop
 
+// The desktop gets its own mode back before the box shows the reason.
 int fatal(const char* text, const char* caption) {
   std::fprintf(stderr, "brantivo: %s: %s\n", caption, text);
+  platform::closeWindow();
   if (desktop) platform::showMessageBox(text, caption);
   return 1;
 }
 
 // The show window's procedure: Escape asks the loop to end, closing the
-// window ends the process at once, and every other key is swallowed.
+// window (or SIGINT and SIGTERM, which SDL turns into the same event) ends
+// the process at once, with the desktop's mode given back, and every other
+// key is swallowed.
 void windowProcedure(const platform::Message& message) {
   switch (message.kind) {
     case platform::MessageKind::Destroy:
       platform::postQuitMessage();
+      platform::closeWindow();
       std::_Exit(0);
     case platform::MessageKind::KeyDown:
       if (message.key == platform::keyEscape) platform::postQuitMessage();
@@ -84,7 +89,8 @@ MusicOptions musicOptionsFor(const CommandLine& options) {
 
 // The frame loop: one message or one frame per iteration, until the music
 // reaches the end time, Escape, or the requested number of frames.
-void frameLoop(long frameLimit) {
+// With keepFrames each frame is copied before its swap, for the screenshot.
+void frameLoop(long frameLimit, bool keepFrames) {
   platform::Message message;
   long framesDrawn = 0;
   bool first = true;
@@ -95,6 +101,7 @@ void frameLoop(long frameLimit) {
       continue;
     }
     runFrame();
+    if (keepFrames) keepDrawnFrame();
     platform::swapBuffers();
     if (first) markStartupPhase("first show frame");
     first = false;
@@ -168,11 +175,13 @@ int runShow(const CommandLine& options) {
   restartMusic();
   markStartupPhase("music start");
 
-  frameLoop(options.frames);
+  frameLoop(options.frames, !options.screenshotPath.empty());
   stopMusic();
   if (profiling && !finishProfile(options.profilePath)) return 1;
 
-  if (!options.screenshotPath.empty() && !writeScreenshot(options.screenshotPath.c_str())) {
+  const bool written = options.screenshotPath.empty() || writeScreenshot(options.screenshotPath.c_str());
+  platform::closeWindow();
+  if (!written) {
     std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", options.screenshotPath.c_str());
     return 1;
   }

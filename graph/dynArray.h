@@ -1,11 +1,15 @@
 // Growable array used throughout the engine: capacity starts at 1 and doubles.
 // Storage comes zero-filled from the heap; record elements are constructed in
-// all of it and copied deeply (nested arrays included) when it grows.
+// all of it and copied deeply (nested arrays included) when it grows. Storage
+// that cannot be had ends the process (graph/heap.h), so a push never writes
+// past the block it has.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "graph/heap.h"
 
 template <class T>
 struct DynArray {
@@ -31,7 +35,6 @@ struct DynArray {
   void reserve(int32_t n) {
     if (capacity >= n) return;
     T* grown = allocate(n);
-    if (!grown) return;  // out of memory: keep the old storage
     for (int32_t i = 0; i < length; ++i) grown[i] = data[i];
     release(data, capacity);
     data = grown;
@@ -61,9 +64,8 @@ struct DynArray {
  private:
   static T* allocate(int32_t n) {
     if (n <= 0) return nullptr;
-    T* block = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
-    if (block)
-      for (int32_t i = 0; i < n; ++i) new (block + i) T();
+    T* block = static_cast<T*>(allocateZeroed(static_cast<std::size_t>(n), sizeof(T), "a growable array"));
+    for (int32_t i = 0; i < n; ++i) new (block + i) T();
     return block;
   }
   static void release(T* block, int32_t n) {

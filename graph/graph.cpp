@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "graph/heap.h"
+
 NodeGraph* graph = nullptr;
 
 void createGraph() {
-  void* block = std::calloc(1, sizeof(NodeGraph));
-  graph = block ? new (block) NodeGraph() : nullptr;
+  graph = new (allocateZeroed(1, sizeof(NodeGraph), "the node graph")) NodeGraph();
 }
 
 void destroyGraph() {

@@ -12,12 +12,12 @@ using UniformLocationList = DynArray<int32_t>;
 
 struct NodeGraph {
   DynArray<UniformLocationList*> uniformLocations;  // indexed by program index
-  DynArray<Node*> nodes;                            // null where a node could not be allocated
+  DynArray<Node*> nodes;
 };
 
 extern NodeGraph* graph;
 
-// Creates the empty graph and stores it in graph (null if the heap is exhausted).
+// Creates the empty graph and stores it in graph.
 void createGraph();
 
 // Releases the graph and its nodes. The player never does (everything lives

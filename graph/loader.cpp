@@ -36,11 +36,9 @@ struct Reader {
   }
 };
 
-// The node list may hold null entries (failed allocations); their reads still
-// have to advance the cursors, so every per-node step goes through this.
 template <class Step>
 void forEachNode(int32_t count, Step step) {
-  for (int32_t n = 0; n < count; ++n) step(n, graph->nodes[n]);
+  for (int32_t n = 0; n < count; ++n) step(n, *graph->nodes[n]);
 }
 
 void readTimeline(Reader& r, TimelineNode& node) {
@@ -91,38 +89,24 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
     typeCodes.push(code);
     graph->nodes.push(factories[code]());
   }
-  // A node that could not be allocated still owns its share of every stream;
-  // a scratch node takes those reads so the rest of the project stays aligned.
-  // (A timeline node, since it can stand in for every kind of block.)
-  TimelineNode* scratch = nullptr;
-  auto target = [&](Node* node) -> Node& {
-    if (node) return *node;
-    if (!scratch) scratch = new TimelineNode();
-    return *scratch;
-  };
-  forEachNode(nodeCount, [&](int32_t, Node* n) { target(n).inputCount = r.s(); });
-  forEachNode(nodeCount, [&](int32_t, Node* n) { target(n).outputCount = r.b(); });
-  forEachNode(nodeCount, [&](int32_t, Node* n) {
-    Node& node = target(n);
+  forEachNode(nodeCount, [&](int32_t, Node& node) { node.inputCount = r.s(); });
+  forEachNode(nodeCount, [&](int32_t, Node& node) { node.outputCount = r.b(); });
+  forEachNode(nodeCount, [&](int32_t, Node& node) {
     for (int32_t k = 0; k < node.inputCount; ++k) node.inputs[k].type = r.b();
   });
-  forEachNode(nodeCount, [&](int32_t, Node* n) {
-    Node& node = target(n);
+  forEachNode(nodeCount, [&](int32_t, Node& node) {
     for (int32_t k = 0; k < node.outputCount; ++k) node.outputs[k].type = r.b();
   });
-  forEachNode(nodeCount, [&](int32_t, Node* n) {
-    Node& node = target(n);
+  forEachNode(nodeCount, [&](int32_t, Node& node) {
     for (int32_t k = 0; k < node.inputCount; ++k) node.inputs[k].link = r.s() - 1;
   });
-  forEachNode(nodeCount, [&](int32_t, Node* n) {
-    Node& node = target(n);
+  forEachNode(nodeCount, [&](int32_t, Node& node) {
     for (int32_t k = 0; k < node.inputCount; ++k) {
       const int32_t mirror = r.s() - 1;
       if (k < node.outputCount) node.outputs[k].mirrorInput = mirror;
     }
   });
-  forEachNode(nodeCount, [&](int32_t, Node* n) {
-    Node& node = target(n);
+  forEachNode(nodeCount, [&](int32_t, Node& node) {
     for (int32_t k = 0; k < node.inputCount; ++k) {
       InputSlot& input = node.inputs[k];
       // The 4 bytes are kept as they are: a program index stored in F is
@@ -130,23 +114,17 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
       input.value.i = (input.type != slotInt && input.link == notLinked) ? r.fBits() : r.i();
     }
   });
-  forEachNode(nodeCount, [&](int32_t n, Node* node) {
-    if (typeCodes[n] == typeTimeline)
-      readTimeline(r, node ? static_cast<TimelineNode&>(*node) : static_cast<TimelineNode&>(target(node)));
+  forEachNode(nodeCount, [&](int32_t n, Node& node) {
+    if (typeCodes[n] == typeTimeline) readTimeline(r, static_cast<TimelineNode&>(node));
   });
   const int32_t bBytes = static_cast<int32_t>(r.at.b - r.start.b);
-  forEachNode(nodeCount, [&](int32_t n, Node* node) {
-    if (typeCodes[n] != typeImage) return;
-    const char* name = r.string();
-    if (node) static_cast<ImageNode*>(node)->fileName = name;
+  forEachNode(nodeCount, [&](int32_t n, Node& node) {
+    if (typeCodes[n] == typeImage) static_cast<ImageNode&>(node).fileName = r.string();
   });
   if (textFontStep) textFontStep();
-  forEachNode(nodeCount, [&](int32_t n, Node* node) {
-    if (typeCodes[n] != typeText) return;
-    const char* text = r.string();
-    if (node) static_cast<TextNode*>(node)->text = text;
+  forEachNode(nodeCount, [&](int32_t n, Node& node) {
+    if (typeCodes[n] == typeText) static_cast<TextNode&>(node).text = r.string();
   });
-  delete scratch;
   return ProjectReadCounts{static_cast<int32_t>(r.at.f - r.start.f), static_cast<int32_t>(r.at.s - r.start.s),
                            static_cast<int32_t>(r.at.i - r.start.i), bBytes,
                            static_cast<int32_t>(r.at.b - r.start.b) - bBytes};

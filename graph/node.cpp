@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "graph/graph.h"
+#include "graph/heap.h"
 #include "nodes/vec3.h"
 
 Node::Node() {
@@ -10,7 +11,7 @@ Node::Node() {
   dirty = true;
 }
 
-void* Node::operator new(std::size_t size) noexcept { return std::calloc(1, size); }
+void* Node::operator new(std::size_t size) noexcept { return allocateZeroed(1, size, "a node"); }
 
 void Node::operator delete(void* block) noexcept { std::free(block); }
 

@@ -60,7 +60,7 @@ class Node {
   void readVec3(Vec3& v, int32_t i);
   void writeVec3(const Vec3& v, int32_t j);
 
-  // Nodes come zero-filled from the heap; null when the heap is exhausted.
+  // Nodes come zero-filled from the heap; an exhausted heap ends the process.
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* block) noexcept;
 
@@ -75,8 +75,7 @@ class Node {
   bool dirty;
 };
 
-// Creates a node of one type (the type code indexes a table of these); null
-// when the heap is exhausted.
+// Creates a node of one type (the type code indexes a table of these).
 using NodeFactory = Node* (*)();
 constexpr int nodeTypeCount = 18;
 

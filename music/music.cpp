@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -85,13 +84,6 @@ WaveOutOpener deviceOpener() {
 
 // Reads and decodes the whole file; false (reported) when it cannot.
 bool decodeMusicFile(int& channels, int& totalFrames) {
-  // A folder or a pipe in its place must neither be read nor wait for a writer.
-  std::error_code error;
-  const std::filesystem::file_status kind = std::filesystem::status(musicFile, error);
-  if (!error && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind)) {
-    reportNoMusic("is not a regular file");
-    return false;
-  }
   unsigned char* bytes = nullptr;
   size_t size = 0;
   const platform::FileStatus status = platform::readWholeFile(musicFile, bytes, size);

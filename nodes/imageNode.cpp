@@ -1,6 +1,10 @@
 // Image files turned into mipmapped textures. The files come from outside the
-// program: whatever is wrong with one leaves the output at 0, is reported
-// once, and the node tries again at its next run.
+// program. A file that cannot be read leaves the output at 0, is reported
+// once, and is read again at the node's next run. Bytes that were read but
+// make no texture (they do not decode, or the picture is larger than GL's
+// biggest texture) are reported once and rejected for good: output -1, and
+// no further decoding, which for a huge picture would cost most of a second
+// every frame.
 #include <stb/stb_image.h>
 
 #include <climits>
@@ -22,23 +26,29 @@ void ImageNode::reportOnce(const char* problem) {
                problem);
 }
 
+void ImageNode::reject(const char* problem) {
+  rejected = true;
+  outputs[0].value.i = -1;
+  std::fprintf(stderr, "brantivo: image '%s': %s; not shown\n", fileName ? fileName : "", problem);
+}
+
 void ImageNode::evaluate() {
-  if (loaded) return;
+  if (loaded || rejected) return;
   if (!fileData) {
     const platform::FileStatus status = platform::readWholeFile(fileName, fileData, fileSize);
     if (status != platform::FileStatus::Ok) return reportOnce(platform::describe(status));
   }
-  if (fileSize > INT_MAX) return reportOnce("too large to decode");
+  if (fileSize > INT_MAX) return reject("too large to decode");
 
   int width = 0, height = 0, channels = 0;
   unsigned char* pixels =
       stbi_load_from_memory(fileData, static_cast<int>(fileSize), &width, &height, &channels, 4);
-  if (!pixels) return reportOnce(stbi_failure_reason());
+  if (!pixels) return reject(stbi_failure_reason());
   static GLint maxSize = 0;  // fixed for the context
   if (maxSize == 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   if (width > maxSize || height > maxSize) {
     stbi_image_free(pixels);
-    return reportOnce("larger than the biggest texture OpenGL makes");
+    return reject("larger than the biggest texture OpenGL makes");
   }
 
   GLuint texture = 0;

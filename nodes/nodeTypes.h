@@ -156,9 +156,11 @@ class ImageNode : public Node {  // 16
   std::size_t fileSize;
   const char* fileName;  // points into the embedded project
   bool problemReported;  // a file's trouble is reported once, however often it is retried
+  bool rejected;         // the bytes held do not make a texture; they are not tried again
 
  private:
   void reportOnce(const char* problem);
+  void reject(const char* problem);
 };
 
 class TimelineNode : public Node {  // 17

@@ -47,7 +47,8 @@ void handOutTextures(Node& node, const RenderTarget* target) {
   int32_t next = 0;
   for (int32_t j = 0; j < node.outputCount; ++j) {
     if (node.outputs[j].type != slotTexture) continue;
-    node.outputs[j].value.i = target ? static_cast<int32_t>(target->colorTexture(next++)) : -1;
+    const bool named = target && next < target->attachmentCount;
+    node.outputs[j].value.i = named ? static_cast<int32_t>(target->colorTexture(next++)) : -1;
   }
 }
 
@@ -57,10 +58,11 @@ void PassNode::evaluate() {
   const int32_t program = programIndex();
   const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
   const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
-  if (target && (target->attachmentCount != outputCount || target->width != width || target->height != height))
+  const int32_t attachments = attachmentCountFor(outputCount);
+  if (target && (target->attachmentCount != attachments || target->width != width || target->height != height))
     deleteRenderTarget(target);
   if (!target) {
-    target = newRenderTarget(width, height, outputCount, false, GL_RGBA32F, "pass node");
+    target = newRenderTarget(width, height, attachments, false, GL_RGBA32F, "pass node");
     if (!target) return handOutTextures(*this, nullptr);
     // A fresh target shows green until a program has drawn into it.
     target->begin();
@@ -102,10 +104,10 @@ void ScreenPassNode::evaluate() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   if (framebuffer == 0) {
-    // The window: a band of the picture's aspect ratio, centred vertically.
-    width = screenWidth;
+    // The window: a band of the picture's aspect ratio, centred.
+    width = letterboxWidth;
     height = letterboxHeight;
-    glViewport(0, (screenHeight - letterboxHeight) / 2, width, height);
+    glViewport((screenWidth - letterboxWidth) / 2, (screenHeight - letterboxHeight) / 2, width, height);
   }
 
   if (hasProgram(program)) {
@@ -145,7 +147,7 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
       destination->setLevel(level);
       if (level == 0 && pass == 0) {
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, inputValue(3).u);
+        glBindTexture(GL_TEXTURE_2D, inputValue(3).i < 0 ? 0 : inputValue(3).u);
       } else {
         source->bindFirstTexture();
       }

@@ -33,10 +33,39 @@ void setSamplingParameters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
 }
 
+const char* formatName(GLenum internalFormat) {
+  switch (internalFormat) {
+    case GL_RGBA32F: return "RGBA32F";
+    case GL_RGBA16F: return "RGBA16F";
+    default: return "floating-point";
+  }
+}
+
+// Drawing into a target that GL could not make would show garbage for the
+// rest of the show, so it is a failure of start-up: one line, exit code 1.
+[[noreturn]] void cannotCreate(const RenderTarget& target, GLenum internalFormat, bool depth, const char* why,
+                               unsigned code) {
+  std::fprintf(stderr, "brantivo: cannot create a %dx%d render target of %d %s texture%s%s: %s (0x%04x)\n",
+               target.width, target.height, target.attachmentCount, formatName(internalFormat),
+               target.attachmentCount == 1 ? "" : "s", depth ? " and a depth texture" : "", why, code);
+  std::exit(1);
+}
+
+void checkCreated(const RenderTarget& target, GLenum internalFormat, bool depth) {
+  const GLenum error = glGetError();
+  if (error == GL_OUT_OF_MEMORY) cannotCreate(target, internalFormat, depth, "out of GPU memory", error);
+  if (error != GL_NO_ERROR) cannotCreate(target, internalFormat, depth, "OpenGL refused it", error);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE)
+    cannotCreate(target, internalFormat, depth, "the framebuffer is incomplete", status);
+}
+
 }  // namespace
 
 void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum internalFormat) {
   assert(n >= 1 && n <= maxColorAttachments);
+  // Errors that earlier calls left are not this target's.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) continue;
   framebuffer.create();
   currentLevel = 0;
   width = w;
@@ -66,6 +95,7 @@ void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum in
   }
   if (depth) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
   glDrawBuffers(n, drawBuffers);
+  checkCreated(*this, internalFormat, depth);
   framebuffer.unbind();
 }
 
@@ -117,6 +147,19 @@ void RenderTarget::bindFirstTexture() { bindTexture(GL_TEXTURE0, 0); }
 
 void RenderTarget::attachSecondColor(uint32_t texture) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, texture, 0);
+}
+
+int32_t attachmentCountFor(int32_t outputCount) {
+  static GLint driverLimit = 0;  // fixed for the context
+  if (driverLimit == 0) {
+    GLint attachments = 0, drawBuffers = 0;
+    glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+    driverLimit = attachments < drawBuffers ? attachments : drawBuffers;
+    if (driverLimit < 1 || driverLimit > maxColorAttachments) driverLimit = maxColorAttachments;
+  }
+  if (outputCount < 1) return 1;
+  return outputCount > driverLimit ? driverLimit : outputCount;
 }
 
 void* RenderTarget::operator new(std::size_t size) noexcept { return std::calloc(1, size); }

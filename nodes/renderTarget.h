@@ -34,6 +34,9 @@ struct RenderTarget {
 
   // Builds the framebuffer and its textures (level 0 only). Leaves
   // framebuffer 0 bound and the last created texture bound on the active unit.
+  // A target that GL cannot make (out of GPU memory, a size beyond the
+  // driver's limits, an incomplete framebuffer) ends the process with one
+  // line naming its size and format, and exit code 1.
   void create(int32_t width, int32_t height, int32_t attachmentCount, bool depth, GLenum internalFormat);
   void destroy();
   void begin();
@@ -50,6 +53,11 @@ struct RenderTarget {
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* block) noexcept;
 };
+
+// Color attachments for a node with outputCount outputs: one per output,
+// kept within 1 to maxColorAttachments, and within what the driver can draw
+// into at once (8 on Mesa's llvmpipe), whatever the project says.
+int32_t attachmentCountFor(int32_t outputCount);
 
 // A new target, or null after reporting (once per process) that the heap is
 // exhausted; owner names the node type in the report.

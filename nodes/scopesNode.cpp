@@ -60,9 +60,10 @@ ScopesNode::~ScopesNode() { deleteRenderTarget(target); }
 void ScopesNode::evaluate() {
   const int32_t program = programIndex();
   const int32_t pointCount = inputValue(pointCountInput()).i;
-  if (target && target->attachmentCount != outputCount) deleteRenderTarget(target);
+  const int32_t attachments = attachmentCountFor(outputCount);
+  if (target && target->attachmentCount != attachments) deleteRenderTarget(target);
   if (!target)
-    target = newRenderTarget(scaledTargetSize(scopesWidth), scaledTargetSize(scopesHeight), outputCount, false,
+    target = newRenderTarget(scaledTargetSize(scopesWidth), scaledTargetSize(scopesHeight), attachments, false,
                              GL_RGBA32F, "scopes node");
   if (!target) return handOutTextures(*this, nullptr);
 

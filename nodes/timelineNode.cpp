@@ -74,6 +74,12 @@ float endTangent(uint8_t flags, float segment, float next) {
 
 double notNanOrZero(double x) { return std::isnan(x) ? 0.0 : x; }
 
+// Two keys at one time make a span of no length. Time has already crossed
+// it, so the fraction along it is 1, and it has no slope: 0. Every other
+// span divides as written.
+double fractionOf(double elapsed, double span) { return span != 0 ? elapsed / span : 1.0; }
+double slopeOf(double rise, double span) { return span != 0 ? rise / span : 0.0; }
+
 double interpolate(int32_t mode, const DynArray<Key>& keys, const Segment& g, float u, float s, int32_t j) {
   const double vV = keyValue(keys[g.v], j), vR = keyValue(keys[g.r], j);
   const double vP = keyValue(keys[g.p], j), vY = keyValue(keys[g.y], j);
@@ -93,16 +99,16 @@ double interpolate(int32_t mode, const DynArray<Key>& keys, const Segment& g, fl
     case cosineBlend: {
       const float pi = 3.1415927f;
       const float w = static_cast<float>((1.0 - std::cos(static_cast<double>(pi) * s)) / 2);
-      const float e = static_cast<float>((static_cast<double>(u) - g.tP) / (static_cast<double>(g.tY) - g.tP));
-      const float f = static_cast<float>((static_cast<double>(u) - g.tV) / (static_cast<double>(g.tR) - g.tV));
+      const float e = static_cast<float>(fractionOf(static_cast<double>(u) - g.tP, static_cast<double>(g.tY) - g.tP));
+      const float f = static_cast<float>(fractionOf(static_cast<double>(u) - g.tV, static_cast<double>(g.tR) - g.tV));
       const double next = (1.0 - e) * vP + e * vY;
       const double previous = (1.0 - f) * vV + f * vR;
       return 0.5 * (w * next + line + (1.0 - w) * previous);
     }
     case hermite: {
-      const float segment = static_cast<float>((vP - vR) / (static_cast<double>(g.tP) - g.tR));
-      const float previous = static_cast<float>((vR - vV) / (static_cast<double>(g.tR) - g.tV));
-      const float next = static_cast<float>((vY - vP) / (static_cast<double>(g.tY) - g.tP));
+      const float segment = static_cast<float>(slopeOf(vP - vR, static_cast<double>(g.tP) - g.tR));
+      const float previous = static_cast<float>(slopeOf(vR - vV, static_cast<double>(g.tR) - g.tV));
+      const float next = static_cast<float>(slopeOf(vY - vP, static_cast<double>(g.tY) - g.tP));
       const double d = static_cast<double>(g.tP) - g.tR;
       const double m0 = startTangent(static_cast<uint8_t>(keys[g.r].flags), segment, previous);
       const double m1 = endTangent(static_cast<uint8_t>(keys[g.p].flags), segment, next);
@@ -137,7 +143,7 @@ void evaluateTrack(const Track& track, int32_t mode, float u, float* values, int
     }
   }
   // Not clamped: past the last key every mode extrapolates its last segment.
-  const float s = static_cast<float>((static_cast<double>(u) - g.tR) / (static_cast<double>(g.tP) - g.tR));
+  const float s = static_cast<float>(fractionOf(static_cast<double>(u) - g.tR, static_cast<double>(g.tP) - g.tR));
   for (int32_t j = 0; j < count; ++j) values[j] = static_cast<float>(interpolate(mode, keys, g, u, s, j));
 }
 

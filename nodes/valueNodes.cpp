@@ -6,7 +6,8 @@
 #include "nodes/nodeTypes.h"
 
 void ValueNode::evaluate() {
-  for (int32_t k = 0; k < outputCount; ++k) outputs[k].value = inputValue(k);
+  // Outputs beyond the inputs have no value to repeat; they keep theirs.
+  for (int32_t k = 0; k < outputCount && k < inputCount; ++k) outputs[k].value = inputValue(k);
 }
 
 void DelayNode::evaluate() {

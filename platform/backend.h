@@ -18,6 +18,7 @@ struct WindowBackend {
   CreateContextAttribsFn createContextAttribs;
   ChoosePixelFormatFn choosePixelFormat;
   SwapIntervalFn swapInterval;
+  void (*close)();  // releases what open made; null when there is nothing to release
 };
 
 // The version and profile that a WGL-style context attribute list asks for.

@@ -1,17 +1,32 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace platform {
 
+namespace {
+
+bool isRegularFile(const struct stat& info) { return (info.st_mode & S_IFMT) == S_IFREG; }
+
+}  // namespace
+
 FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& size) {
   data = nullptr;
   size = 0;
+  // Opening a FIFO would wait for a writer, and a directory opens but has
+  // no length to read, so only regular files are opened.
+  struct stat info {};
+  if (stat(path, &info) != 0) return FileStatus::Missing;
+  if (!isRegularFile(info)) return FileStatus::NotAFile;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return FileStatus::Missing;
   FileStatus status = FileStatus::Unreadable;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
+  if (fstat(fileno(file), &info) != 0 || !isRegularFile(info)) {
+    status = FileStatus::NotAFile;  // replaced since the check above
+  } else if (std::fseek(file, 0, SEEK_END) == 0) {
     long length = std::ftell(file);
     if (length == 0) {
       status = FileStatus::Empty;
@@ -39,6 +54,7 @@ const char* describe(FileStatus status) {
     case FileStatus::Missing: return "cannot be opened";
     case FileStatus::Empty: return "is empty";
     case FileStatus::Unreadable: return "cannot be read";
+    case FileStatus::NotAFile: return "is not a regular file";
   }
   return "unknown";
 }

@@ -5,11 +5,12 @@
 
 namespace platform {
 
-enum class FileStatus { Ok, Missing, Empty, Unreadable };
+enum class FileStatus { Ok, Missing, Empty, Unreadable, NotAFile };
 
-// Reads the whole file into a zero-filled heap block with one extra NUL byte
-// past the end, released with releaseFile. On any status but Ok, data is null
-// and size 0.
+// Reads the whole regular file into a zero-filled heap block with one extra
+// NUL byte past the end, released with releaseFile. A directory, FIFO or
+// device under the name is NotAFile and is not opened. On any status but Ok,
+// data is null and size 0.
 FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& size);
 void releaseFile(unsigned char* data);
 

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -7,6 +8,7 @@ namespace {
 
 const WindowBackend* active = nullptr;
 bool quitPosted = false;
+bool modeSwitched = false;
 
 }  // namespace
 
@@ -25,8 +27,21 @@ bool openWindow(const WindowRequest& request, std::string& error) {
       request.backend == Backend::Headless ? headlessBackend() : sdlBackend();
   if (!backend.open(request, error)) return false;
   active = &backend;
+  modeSwitched = request.backend == Backend::Desktop && !request.windowed;
+  static bool closedAtExit = false;
+  if (!closedAtExit) std::atexit(closeWindow);
+  closedAtExit = true;
   return true;
 }
+
+void closeWindow() {
+  if (!active) return;
+  if (active->close) active->close();
+  active = nullptr;
+  modeSwitched = false;
+}
+
+bool displayModeSwitched() { return modeSwitched; }
 
 void* getProcAddress(const char* name) {
   if (!active) return nullptr;

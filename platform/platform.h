@@ -42,6 +42,17 @@ struct DisplayMode {
 // one-line reason.
 bool openWindow(const WindowRequest& request, std::string& error);
 
+// Undoes openWindow: releases the context, destroys the window and gives the
+// display its desktop mode back. Runs on every way out of a process that
+// switched the mode: the player calls it on its normal end and on the close
+// box, and openWindow registers it with atexit for every other exit. Safe to
+// call again and without a window; later calls of this layer do nothing.
+void closeWindow();
+
+// True from an openWindow that switched the display mode (desktop, full
+// screen) until closeWindow gave it back.
+bool displayModeSwitched();
+
 // Current desktop mode of the primary display, for when no size was chosen.
 bool desktopMode(DisplayMode& mode);
 

@@ -31,6 +31,10 @@ void bindUnit(int32_t kind, int32_t unit, GLuint object) {
   }
 }
 
+// A negative value names no object (an attachment or image node's -1): it
+// binds 0, as releasing does, rather than a huge unsigned name.
+GLuint objectName(Cell value) { return value.i < 0 ? 0 : value.u; }
+
 // Inputs beyond the program's rows are passed over, so a node with more
 // parameters than its program takes never reads past the tables.
 void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release) {
@@ -54,7 +58,7 @@ void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& r
       case slotImage:
       case slotBuffer:
         if (unit >= rows.unitCount) break;
-        bindUnit(node.inputs[i].type, rows.units[unit], release ? 0 : node.inputValue(i).u);
+        bindUnit(node.inputs[i].type, rows.units[unit], release ? 0 : objectName(node.inputValue(i)));
         ++unit;
         break;
       default:

@@ -31,7 +31,10 @@ void main() {
       const vec3 n = texelFetch(normals, full, 0).rgb;
       if (dot(n, n) <= 0.001) continue;
       const float d = texelFetch(colors, full, 0).a;
-      const float weight = 1.0 / (1.0 + 5.0 * length(normal - n)) * (1.0 / (1.0 + 50.0 * abs(d - depth) / depth));
+      // Depths are compared relative to the centre's; at a centre depth of 0
+      // only depth 0 is alike, where the division would give 0/0.
+      const float alike = depth != 0.0 ? 1.0 / (1.0 + 50.0 * abs(d - depth) / depth) : (d == 0.0 ? 1.0 : 0.0);
+      const float weight = 1.0 / (1.0 + 5.0 * length(normal - n)) * alike;
       weightSum += weight;
       occlusionSum += weight * texelFetch(ssao, q, 0).r;
     }

@@ -16,6 +16,10 @@ layout(location = 1000) uniform vec2 pixelSize;
 
 // Circle of confusion, in pixels, of a camera distance.
 float coc(float z) {
+  // Focused at 0, every other distance is blurred without bound (the clamp
+  // takes that to the largest size) and 0 itself, or an aperture of 0, is
+  // sharp; the division would make 0/0 of those.
+  if (bokeh_focus == 0.0) return z * bokeh_aperture != 0.0 ? bokeh_maxSize : 1.0;
   return clamp(abs((z - bokeh_focus) / bokeh_focus * bokeh_aperture) * pixelSize.y * 720.0, 1.0, bokeh_maxSize);
 }
 

@@ -37,7 +37,10 @@ void main() {
   vec3 p = basis * (depth * normalize(vec3(sc * tanHalfFov, -1.0))) - cam_pos;
   mat3 prevBasis = mat3(-cross(prevCam_dir, prevCam_up), prevCam_up, prevCam_dir);
   vec3 q = transpose(prevBasis) * (p + prevCam_pos);
-  vec2 psc = (q.xy / tanHalfFov) / -q.z;
+  // A point on the previous camera's plane (q.z 0) has no place in the
+  // previous picture: it gets no blur, where the division would give NaN.
+  float w = -q.z;
+  vec2 psc = w != 0.0 ? (q.xy / tanHalfFov) / w : sc;
   vec2 sv = 0.5 * (sc - psc);
 
   float lengthInPixels = length(sv * res);

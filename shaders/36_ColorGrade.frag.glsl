@@ -37,7 +37,11 @@ vec3 grade(vec3 colour) {
   colour = saturate(colour);
   vec3 lift = (cg_global_lift - 1.0) * 0.2;
   vec3 g = cg_global_gain;
-  colour = pow(clamp(g * colour + lift * (1.0 - g * colour), 0.0, 1.0), 1.0 / cg_global_gamma);
+  colour = clamp(g * colour + lift * (1.0 - g * colour), 0.0, 1.0);
+  // A gamma of 0 raises to an infinite power: below 1 goes to 0 and 1 stays
+  // 1, where pow would make 0 * infinity of it.
+  bvec3 infinitePower = equal(cg_global_gamma, vec3(0.0));
+  colour = mix(pow(colour, 1.0 / mix(cg_global_gamma, vec3(1.0), infinitePower)), step(1.0, colour), infinitePower);
   float l = dot(perceptionalLumaCoeff, colour);
   float s = cg_global_saturation * (cg_global_liftSaturation * clamp(1.0 - 2.0 * l, 0.0, 1.0) +
                                     cg_global_gammaSaturation * clamp(1.0 - 2.0 * abs(0.5 - l), 0.0, 1.0) +

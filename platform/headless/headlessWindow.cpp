@@ -121,7 +121,7 @@ int swapInterval(int interval) { return eglSwapInterval(egl.display, interval) =
 }  // namespace headless
 
 const WindowBackend& headlessBackend() {
-  static const WindowBackend backend{headless::open, headless::getProcAddress, headless::swapBuffers, headless::presentedColorBuffer, headless::drawableSize, headless::pollEvent, headless::showMessageBox, headless::hideCursor, headless::createContextAttribs, headless::choosePixelFormat, headless::swapInterval};
+  static const WindowBackend backend{headless::open, headless::getProcAddress, headless::swapBuffers, headless::presentedColorBuffer, headless::drawableSize, headless::pollEvent, headless::showMessageBox, headless::hideCursor, headless::createContextAttribs, headless::choosePixelFormat, headless::swapInterval, nullptr};
   return backend;
 }
 

@@ -119,10 +119,20 @@ int choosePixelFormat(void*, const int* intAttributes, const float*, unsigned ma
 
 int swapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
+// Destroying a full-screen window is what makes SDL put the desktop's mode
+// back; shutting the video subsystem down balances open's start of it.
+void close() {
+  SDL_GL_MakeCurrent(sdl.window, nullptr);
+  SDL_GL_DeleteContext(sdl.context);
+  SDL_DestroyWindow(sdl.window);
+  sdl = SdlState{};
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace sdl
 
 const WindowBackend& sdlBackend() {
-  static const WindowBackend backend{sdl::open, sdl::getProcAddress, sdl::swapBuffers, sdl::presentedColorBuffer, sdl::drawableSize, sdl::pollEvent, sdl::showMessageBox, sdl::hideCursor, sdl::createContextAttribs, sdl::choosePixelFormat, sdl::swapInterval};
+  static const WindowBackend backend{sdl::open, sdl::getProcAddress, sdl::swapBuffers, sdl::presentedColorBuffer, sdl::drawableSize, sdl::pollEvent, sdl::showMessageBox, sdl::hideCursor, sdl::createContextAttribs, sdl::choosePixelFormat, sdl::swapInterval, sdl::close};
   return backend;
 }
 

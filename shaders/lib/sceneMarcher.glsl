@@ -272,12 +272,10 @@ void geometryPass(Ray ray) {
   bool groundHit = abs(trace.dist - tGround) / trace.dist < 0.0001;
   bool textHit = tText < 0.9 * INFINITY && trace.dist >= 0.999 * tText;
   if (textHit) trace.dist = tText;
-
-  if (!(trace.dist < main_marcher_drawDistance)) {
-    out_colorDepth = vec4(0.0, 0.0, 0.0, main_marcher_drawDistance);
-    gl_FragDepth = 1.0;
-    return;
-  }
+  // Pixels that miss go down the hit path too and are written over at the
+  // end: the derivatives on that path are defined only when every pixel of a
+  // quad takes it, and silhouettes are where the quads mix.
+  bool missed = !(trace.dist < main_marcher_drawDistance);
 
   vec3 p = o + d * trace.dist;
   float distanceBeforeRefinement = trace.dist;
@@ -320,6 +318,11 @@ void geometryPass(Ray ray) {
   float roughness = max(globalMaterial.roughness, 0.7 * saturate(abs(gradientError) * main_shading_edgeRoughnessFake));
   float metallic = saturate(globalMaterial.metallic);
 
+  if (missed) {
+    out_colorDepth = vec4(0.0, 0.0, 0.0, main_marcher_drawDistance);
+    gl_FragDepth = 1.0;
+    return;
+  }
   out_colorDepth = vec4(globalMaterial.color, trace.dist);
   out_normalMetallic = vec4(shadingNormal, metallic);
   out_emissiveRoughness = vec4(globalMaterial.emission, roughness);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "gl/glFunctions.h"
 #include "nodes/renderTarget.h"
 #include "tests/nodes/nodeFixtures.h"
+#include "tests/support/allocationCounter.h"
 #include "tests/support/headlessGl.h"
 
 namespace {
@@ -259,6 +261,51 @@ TEST_F(GlNodes, ScopesWithoutProgramAreOpaqueRed) {
   EXPECT_EQ(node->outputs[1].value.u, node->target->colorTexture(1));
 }
 
+// A project's output count may lie outside what a framebuffer holds: the
+// pass and scopes nodes make 1 to 16 attachments (fewer where the driver
+// draws into fewer at once), and texture outputs past the last name nothing (-1).
+TEST_F(GlNodes, OutputCountsOutsideOneToSixteenAreClamped) {
+  GLint attachmentLimit = 0, drawBufferLimit = 0;
+  glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachmentLimit);
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBufferLimit);
+  const int32_t most = std::min({maxColorAttachments, attachmentLimit, drawBufferLimit});
+  struct Case {
+    int32_t outputs;
+    int32_t attachments;
+  } cases[] = {{0, 1}, {20, most}};
+  for (const Case& c : cases) {
+    std::unique_ptr<PassNode> pass(makeNode<PassNode>({constantInt(slotProgram, -1), intInput(4), intInput(4)}, {}));
+    std::unique_ptr<ScopesNode> scopes(makeNode<ScopesNode>(
+        {constantInt(slotProgram, -1), intInput(5), intInput(7), intInput(1729)}, {}));
+    for (Node* node : {static_cast<Node*>(pass.get()), static_cast<Node*>(scopes.get())}) {
+      for (int32_t j = 0; j < c.outputs; ++j) node->outputs[j].type = slotTexture;
+      node->outputCount = c.outputs;
+      node->evaluate();
+      node->evaluate();  // the target made at the first run is kept
+      for (int32_t j = c.attachments; j < c.outputs; ++j) EXPECT_EQ(node->outputs[j].value.i, -1) << j;
+    }
+    for (const RenderTarget* target : {pass->target, scopes->target}) {
+      ASSERT_NE(target, nullptr);
+      EXPECT_EQ(target->attachmentCount, c.attachments) << c.outputs << " outputs";
+    }
+    if (c.outputs > 0) {
+      EXPECT_EQ(pass->outputs[most - 1].value.u, pass->target->colorTexture(most - 1));
+      EXPECT_TRUE(glIsTexture(pass->outputs[most - 1].value.u));
+    }
+  }
+}
+
+// GL refusing a target (here a size beyond its limit, as running out of GPU
+// memory would) ends the player with one line naming size and format.
+TEST_F(GlNodes, TargetTooLargeForTheDriverIsFatal) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const std::string size = std::to_string(maxSize + 1) + "x4";
+  EXPECT_EXIT(newRenderTarget(maxSize + 1, 4, 3, true, GL_RGBA32F, "pass node"), ::testing::ExitedWithCode(1),
+              "brantivo: cannot create a " + size + " render target of 3 RGBA32F textures and a depth texture: ");
+}
+
 // Image files in a scratch directory; the node names them by path.
 struct ImageFiles : GlNodes {
   std::filesystem::path directory = std::filesystem::temp_directory_path() / "brantivo-image-node";
@@ -307,18 +354,22 @@ TEST_F(ImageFiles, PngBecomesAMipmappedRgbaTexture) {
   EXPECT_EQ(node->outputs[0].value.u, texture);
 }
 
+// What cannot be read (yet) is reported once and read again at later runs.
 TEST_F(ImageFiles, TroubleIsReportedOnceAndRetried) {
+  enum class Entry { Missing, Empty, Directory, Fifo };
   struct Case {
     const char* name;
-    const char* contents;  // null: no file
-  } cases[] = {{"missing.png", nullptr}, {"empty.png", ""}, {"garbage.png", "not a picture at all"}};
+    Entry entry;
+    const char* cause;
+  } cases[] = {{"missing.png", Entry::Missing, "cannot be opened"},
+               {"empty.png", Entry::Empty, "is empty"},
+               {"directory.png", Entry::Directory, "is not a regular file"},
+               {"fifo.png", Entry::Fifo, "is not a regular file"}};  // opening it would wait for a writer
   for (const Case& c : cases) {
     auto node = imageNode(c.name);
-    if (c.contents) {
-      FILE* file = std::fopen(path.c_str(), "wb");
-      std::fputs(c.contents, file);
-      std::fclose(file);
-    }
+    if (c.entry == Entry::Empty) std::fclose(std::fopen(path.c_str(), "wb"));
+    if (c.entry == Entry::Directory) std::filesystem::create_directory(path);
+    if (c.entry == Entry::Fifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     testing::internal::CaptureStderr();
     for (int run = 0; run < 3; ++run) node->evaluate();
     const std::string reported = testing::internal::GetCapturedStderr();
@@ -326,6 +377,7 @@ TEST_F(ImageFiles, TroubleIsReportedOnceAndRetried) {
     EXPECT_FALSE(node->loaded);
     EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << c.name << ": " << reported;
     EXPECT_NE(reported.find(c.name), std::string::npos) << reported;
+    EXPECT_NE(reported.find(c.cause), std::string::npos) << reported;
   }
 
   auto late = imageNode("late.png");
@@ -336,6 +388,41 @@ TEST_F(ImageFiles, TroubleIsReportedOnceAndRetried) {
   late->evaluate();
   EXPECT_TRUE(late->loaded) << "a file created after start is loaded at the next run";
   EXPECT_NE(late->outputs[0].value.u, 0u);
+}
+
+// Bytes that make no texture are decoded once: later runs leave them alone
+// (no decoder allocation at all), with one line and output -1.
+TEST_F(ImageFiles, PictureThatMakesNoTextureIsDecodedOnce) {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const std::vector<unsigned char> wideRow(static_cast<size_t>(maxSize + 1) * 3, 128);
+  struct Case {
+    const char* name;
+    const char* cause;
+  } cases[] = {{"garbage.png", ""}, {"too-wide.png", "larger than the biggest texture"}};
+  for (const Case& c : cases) {
+    auto node = imageNode(c.name);
+    if (std::string(c.name) == "garbage.png") {
+      FILE* file = std::fopen(path.c_str(), "wb");
+      std::fputs("not a picture at all", file);
+      std::fclose(file);
+    } else {
+      ASSERT_TRUE(stbi_write_png(path.c_str(), maxSize + 1, 1, 3, wideRow.data(), 0));
+    }
+    testing::internal::CaptureStderr();
+    node->evaluate();
+    allocationCounter::start();
+    node->evaluate();
+    node->evaluate();
+    const std::size_t laterAllocations = allocationCounter::stop();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(laterAllocations, 0u) << c.name << " decoded again";
+    EXPECT_EQ(node->outputs[0].value.i, -1) << c.name;
+    EXPECT_FALSE(node->loaded);
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << c.name << ": " << reported;
+    EXPECT_NE(reported.find(c.name), std::string::npos) << reported;
+    EXPECT_NE(reported.find(c.cause), std::string::npos) << reported;
+  }
 }
 
 }  // namespace

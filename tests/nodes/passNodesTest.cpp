@@ -217,6 +217,34 @@ TEST_F(PassNodes, ScreenPassLetterboxesTheWindowAndRestoresTheViewport) {
   target.destroy();
 }
 
+// A 32:9 screen (64x18) is wider than the show: the band fits its height,
+// 42x18, centred with bars at the sides, and the program sees the band's size.
+TEST_F(PassNodes, ScreenWiderThanTheShowHasBarsAtTheSides) {
+  ensureProgramBuilt(solidColorProgram);
+  const Rgba yellow{1, 1, 0, 1};
+  glClearColor(1, 0, 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  setDisplayMode(64, 18);
+  auto band = screenPass(solidColorProgram, {1, 1, 0, 1}, 0, 20, 10);
+  band->evaluate();
+  std::vector<float> pixels(windowSize * windowSize * 4);
+  glReadPixels(0, 0, windowSize, windowSize, GL_RGBA, GL_FLOAT, pixels.data());
+  std::vector<int> columns, rows;
+  for (int x = 0; x < windowSize; ++x)
+    if (pixelAt(pixels, windowSize, x, 0) == yellow) columns.push_back(x);
+  for (int y = 0; y < windowSize; ++y)
+    if (pixelAt(pixels, windowSize, 32, y) == yellow) rows.push_back(y);
+  ASSERT_FALSE(columns.empty());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(columns.front(), 11);
+  EXPECT_EQ(columns.back(), 11 + 42 - 1);
+  EXPECT_EQ(columns.size(), 42u);
+  EXPECT_EQ(rows.front(), 0);
+  EXPECT_EQ(rows.back(), 17);
+  EXPECT_EQ(rows.size(), 18u);
+}
+
 void expectAllNear(const std::vector<float>& pixels, const Rgba& colour, const char* what) {
   ASSERT_FALSE(pixels.empty()) << what;
   for (size_t i = 0; i < pixels.size(); ++i)

@@ -55,6 +55,20 @@ TEST(TimelineTest, EveryModeOnFourKeys) {
   EXPECT_EQ(valueAt(keys, 5, 1.5f), 0) << "unknown modes yield 0";
 }
 
+// Two keys at one time make a segment of no length: every mode stays
+// finite around it (the time has crossed it: its later key holds).
+TEST(TimelineTest, KeysSharingATimeDivideByNothing) {
+  for (const Track& keys : {track({{0, 0}, {1, 10}, {1, 20}, {2, 30}}), track({{1, 10}, {1, 20}}),
+                            track({{0, 0}, {1, 10}, {1, 20}})}) {
+    for (float u : {-0.5f, 0.5f, 1.0f, 1.5f, 2.5f})
+      for (int32_t mode = 0; mode < 5; ++mode) {
+        const float value = valueAt(keys, mode, u);
+        EXPECT_TRUE(std::isfinite(value)) << "keys " << keys.keys.size() << " u " << u << " mode " << mode;
+      }
+  }
+  EXPECT_EQ(valueAt(track({{1, 10}, {1, 20}}), 1, 1.5f), 20) << "the later key holds";
+}
+
 TEST(TimelineTest, HermiteTangentFlags) {
   struct Case {
     int8_t flagsKey1, flagsKey2;

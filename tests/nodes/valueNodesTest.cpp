@@ -26,6 +26,19 @@ TEST(ValueNodesTest, ValueNodeRepeatsItsInputs) {
   EXPECT_EQ(node->outputs[1].value.i, -7);
 }
 
+// Outputs beyond the inputs keep their values, as the delay node's do,
+// instead of repeating whatever the unused input slots hold.
+TEST(ValueNodesTest, ValueNodeWritesNoMoreOutputsThanItHasInputs) {
+  std::unique_ptr<ValueNode> node(makeNode<ValueNode>({floatInput(1.5f)}, {slotFloat, slotFloat, slotFloat}));
+  node->inputs[1].value.f = 99;  // a slot past inputCount
+  node->outputs[1].value.f = 7;
+  node->outputs[2].value.f = 8;
+  node->evaluate();
+  EXPECT_EQ(node->outputs[0].value.f, 1.5f);
+  EXPECT_EQ(node->outputs[1].value.f, 7);
+  EXPECT_EQ(node->outputs[2].value.f, 8);
+}
+
 // A switch over eight single-input groups fed by eight value nodes; returns
 // which sources ran in the frame.
 struct SwitchFixture {

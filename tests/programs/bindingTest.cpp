@@ -96,6 +96,8 @@ TEST(ProgramBindingTest, UnitsFollowTheOrderOfTheInputs) {
       {{slotTexture, slotTexture, slotImage}, {a, b, c}, GLint(a), GLint(b), GLint(c)},
       {{slotImage, slotTexture, slotTexture}, {a, b, c}, GLint(c), GLint(b), GLint(a)},
       {{slotTexture, slotTexture, slotImage}, {0, b, c}, 0, GLint(b), GLint(c)},  // unlinked and 0
+      // -1 (an attachment or image node with nothing to name) binds 0, not name 0xffffffff
+      {{slotTexture, slotTexture, slotImage}, {GLuint(-1), b, GLuint(-1)}, 0, GLint(b), 0},
   };
   for (const Case& k : cases) {
     for (int32_t unit : {0, 1}) {

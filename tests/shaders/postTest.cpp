@@ -1026,3 +1026,81 @@ TEST(ScopesProgramTest, BlackAndWhiteSamplesLandWhereTheScopesPutThem) {
 }
 
 }  // namespace
+
+namespace {
+
+bool allFinite(const Pixels& pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Colour with alpha (the distance the post chain reads) set to one value.
+Pixels withDistance(Pixels picture, float distance) {
+  for (std::size_t i = 3; i < picture.size(); i += 4) picture[i] = distance;
+  return picture;
+}
+
+}  // namespace
+
+// A parameter at 0 that a pass divides by gives no NaN or infinity, which
+// would spread through the rest of the chain. llvmpipe's clamp and texture
+// fetches turn some NaNs back into numbers, so where they would, the probe
+// checks the value the pass should give.
+TEST(PostProgramsTest, PassesStayFiniteWithAParameterAtZero) {
+  ASSERT_TRUE(useHeadlessGl());
+  const int w = 8, h = 8;
+  const Pixels picture = randomPicture(w, h, 11, 3.0f, 1.0f, 1.0f);
+
+  // Motion blur of distance 0 under a still camera: every point sits on the
+  // previous camera's plane (q.z 0), and nothing moved.
+  GLuint motionBlur = buildPass("26_MotionBlur.frag.glsl");
+  ASSERT_NE(motionBlur, 0u);
+  const Pixels atZero = withDistance(picture, 0.0f);
+  bindTexture(0, makeFloatTexture(w, h, atZero));
+  glUseProgram(motionBlur);
+  const Camera still{{0, 1, 5}, {0, 0, -1}, {0, 1, 0}};
+  sendMotionBlurCameras(still, still, 60, w, h);
+  glUniform1f(20, 1.0f);
+  glUniform1f(991, 0.0f);
+  const Pixels blurred = renderProbe(motionBlur, w, h);
+  for (std::size_t i = 0; i < blurred.size(); ++i)
+    ASSERT_NEAR(blurred[i], atZero[i], 1e-4 * std::max(1.0f, atZero[i])) << "MotionBlur, q.z 0, value " << i;
+
+  // Colour grade with gamma 0: colours that the gain takes to 1 stay white.
+  GLuint colorGrade = buildPass("36_ColorGrade.frag.glsl");
+  ASSERT_NE(colorGrade, 0u);
+  bindTexture(0, makeFloatTexture(w, h, withDistance(Pixels(picture.size(), 40.0f), 1.0f)));
+  glUseProgram(colorGrade);
+  Grade infinitePower;
+  infinitePower.gamma = {0, 0, 0};
+  infinitePower.gain = {4, 4, 4};
+  infinitePower.send();
+  glUniform1i(100, 3);
+  const Pixels graded = renderProbe(colorGrade, w, h);
+  EXPECT_TRUE(allFinite(graded)) << "ColorGrade, gamma 0";
+  for (std::size_t i = 0; i < graded.size(); ++i) ASSERT_GT(graded[i], 0.95f) << "ColorGrade, gamma 0, value " << i;
+
+  // Bokeh focused at 0: sharp at distance 0 or with no aperture, blurred elsewhere.
+  GLuint bokeh = buildPass("13_BokehFirstPass.frag.glsl");
+  ASSERT_NE(bokeh, 0u);
+  for (const float distance : {0.0f, 5.0f})
+    for (const float aperture : {0.0f, 8.0f}) {
+      bindTexture(0, makeFloatTexture(w, h, withDistance(picture, distance)));
+      glUseProgram(bokeh);
+      sendBokeh(aperture, 0, 4, 2, w, h);
+      EXPECT_TRUE(allFinite(renderProbe(bokeh, w, h, 2, 0))) << "Bokeh, focus 0, distance " << distance
+                                                              << ", aperture " << aperture;
+    }
+
+  // Occlusion smoothing around a centre at distance 0.
+  GLuint ssaoUpsample = buildPass("10_SsaoUpsample.frag.glsl");
+  ASSERT_NE(ssaoUpsample, 0u);
+  Pixels normals(static_cast<std::size_t>(w) * h * 4, 0.0f);
+  for (std::size_t i = 0; i < normals.size(); i += 4) normals[i + 2] = 1.0f;
+  bindTexture(0, makeFloatTexture(w / 2, h / 2, randomPicture(w / 2, h / 2, 13, 1.0f, 1.0f, 1.0f)));
+  bindTexture(1, makeFloatTexture(w, h, atZero));
+  bindTexture(2, makeFloatTexture(w, h, normals));
+  glUseProgram(ssaoUpsample);
+  glUniform1f(13, 1.0f);
+  EXPECT_TRUE(allFinite(renderProbe(ssaoUpsample, w / 2, h / 2))) << "SsaoUpsample, centre distance 0";
+  for (int unit : {0, 1, 2}) bindTexture(unit, 0);
+}

@@ -1,6 +1,7 @@
 #include "tests/support/allocationCounter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -15,25 +16,24 @@ void __libc_free(void* block);
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> refusedFrom{0};
 
-void note() {
+// False when the allocation is to be refused.
+bool note(std::size_t bytes) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t limit = refusedFrom.load(std::memory_order_relaxed);
+  return limit == 0 || bytes < limit;
 }
 }  // namespace
 
 extern "C" {
-void* malloc(std::size_t size) {
-  note();
-  return __libc_malloc(size);
-}
+void* malloc(std::size_t size) { return note(size) ? __libc_malloc(size) : nullptr; }
 void* calloc(std::size_t count, std::size_t size) {
-  note();
-  return __libc_calloc(count, size);
+  std::size_t bytes = 0;
+  if (__builtin_mul_overflow(count, size, &bytes)) bytes = SIZE_MAX;
+  return note(bytes) ? __libc_calloc(count, size) : nullptr;
 }
-void* realloc(void* block, std::size_t size) {
-  note();
-  return __libc_realloc(block, size);
-}
+void* realloc(void* block, std::size_t size) { return note(size) ? __libc_realloc(block, size) : nullptr; }
 void free(void* block) { __libc_free(block); }
 }
 
@@ -47,3 +47,7 @@ std::size_t stop() {
   return allocations;
 }
 }  // namespace allocationCounter
+
+namespace allocationFailure {
+void refuseFrom(std::size_t bytes) { refusedFrom = bytes; }
+}  // namespace allocationFailure
