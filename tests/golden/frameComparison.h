@@ -26,9 +26,13 @@ struct FrameDifference {
 };
 
 // A frame matches its golden when psnr >= minimumPsnr and blurredMax <=
-// maximumBlurredDifference. Pictures of different sizes never match.
-constexpr double minimumPsnr = 34.0;
-constexpr double maximumBlurredDifference = 12.0;
+// maximumBlurredDifference. Pictures of different sizes never match. The
+// bounds let through one flipped pixel of up to 200 levels, or a few dozen
+// scattered ones, and a level or two over the whole frame; they stop the sky's
+// cloud weight going from 0.9 to 0.5 (blurred 9.2) and the tube lights losing
+// nine tenths of their power (blurred 12.6) in the title frame.
+constexpr double minimumPsnr = 40.0;
+constexpr double maximumBlurredDifference = 8.0;
 
 FrameDifference compareFrames(const RgbImage& expected, const RgbImage& actual);
 bool framesMatch(const FrameDifference& difference);
