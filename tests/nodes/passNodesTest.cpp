@@ -247,7 +247,8 @@ TEST_F(PassNodes, ScreenPassWithoutAFramebufferDrawsNothing) {
 }
 
 // The frame index at location 100 is what a program reads after its node
-// ran: the frame counter of that run.
+// ran: the frame counter of that run. A program whose own parameter sits at
+// 100 (the blend program's float Mode) keeps the parameter's value there.
 TEST_F(PassNodes, ProgramReadsTheFrameCounterAtLocation100) {
   constexpr int32_t colorGradeProgram = 36;  // dithers with frameIndex at 100
   ensureProgramBuilt(colorGradeProgram);
@@ -261,6 +262,16 @@ TEST_F(PassNodes, ProgramReadsTheFrameCounterAtLocation100) {
     getUniform(programObject(colorGradeProgram), 100, &value);
     EXPECT_EQ(value, frame);
   }
+
+  constexpr int32_t blendModesProgram = 9;
+  ensureProgramBuilt(blendModesProgram);
+  std::unique_ptr<PassNode> blend(makeNode<PassNode>(
+      {constantInt(slotProgram, blendModesProgram), intInput(4), intInput(4), constantInt(slotTexture, 0),
+       constantInt(slotTexture, 0), floatInput(0.5f), floatInput(6)},
+      {slotTexture}));
+  blend->evaluate();
+  EXPECT_EQ(uniformValue(blendModesProgram, 100, 1)[0], 6.0f) << "Mode, not the frame counter";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no integer was sent to the float at 100";
   frameCounter = 0;
 }
 
