@@ -188,6 +188,43 @@ TEST_F(EvaluationTest, ConsumerSeesAChangeMadeDuringThePullOnlyNextFrame) {
   EXPECT_EQ(consumer.lastInputValues[0].f, counter.outputs[0].value.f);
 }
 
+// A source whose output changes only when it runs: its run sets the output
+// to its own input.
+class Follower : public RecordingNode {
+ public:
+  using RecordingNode::RecordingNode;
+  void evaluate() override {
+    RecordingNode::evaluate();
+    outputs[0].value = inputs[0].value;
+  }
+};
+
+TEST_F(EvaluationTest, InputIsComparedBeforeItsSourceRuns) {
+  auto& consumer = add(1);  // index 0: visited first, pulls the source itself
+  auto& source = add<Follower>(1);
+  link(consumer, 0, source, 0);
+  outputNode = consumer.id;
+  frame();
+  source.inputs[0].value.f = 5;
+  EXPECT_EQ(frame(), (Runs{1})) << "the consumer compared 0 with 0 before the source ran and produced 5";
+  EXPECT_EQ(consumer.lastInputValues[0].f, 0.0f);
+  EXPECT_EQ(frame(), (Runs{0})) << "the change is seen one frame later";
+  EXPECT_EQ(consumer.lastInputValues[0].f, 5.0f);
+}
+
+TEST_F(EvaluationTest, MirroredOutputsAreCopiedAfterEveryVisitNotOnlyAfterARun) {
+  auto& chain = add(1);  // passes its input 0 on through output 0
+  chain.outputs[0].mirrorInput = 0;
+  auto& source = add<Follower>(1);
+  link(chain, 0, source, 0, slotInt);
+  source.inputs[0] = InputSlot{notLinked, Cell{.i = 0}, slotInt};
+  outputNode = chain.id;
+  frame();
+  source.inputs[0].value.i = 7;
+  EXPECT_EQ(frame(), (Runs{1})) << "the chain does not run: it compared before its source changed";
+  EXPECT_EQ(chain.outputs[0].value.i, 7) << "yet its mirrored output already repeats the new value";
+}
+
 // Each node type of the show with its own work replaced by a record of the
 // run, so that the shipped wiring is evaluated without a GL context.
 std::vector<std::pair<int32_t, int32_t>> shippedRuns;  // (node index, frame)

@@ -245,6 +245,64 @@ TEST_F(PassNodes, ScreenWiderThanTheShowHasBarsAtTheSides) {
   EXPECT_EQ(rows.size(), 18u);
 }
 
+// A screen pass whose framebuffer is -1, or whose framebuffer input is not
+// connected (link -1), draws nothing, even where a connected one would draw
+// over the whole window.
+TEST_F(PassNodes, ScreenPassWithoutAFramebufferDrawsNothing) {
+  ensureProgramBuilt(solidColorProgram);
+  const Rgba red{1, 0, 0, 1}, yellow{1, 1, 0, 1};
+  setDisplayMode(windowSize, windowSize);  // the letterbox band: rows 18 to 44
+  struct Case {
+    const char* name;
+    int32_t link, framebuffer;
+    bool draws;
+  } cases[] = {
+      {"connected to the window", unattachedLink, 0, true},
+      {"framebuffer -1", unattachedLink, -1, false},
+      {"not connected", notLinked, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    glClearColor(1, 0, 0, 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // the pass draws with the depth test on
+    auto node = screenPass(solidColorProgram, {1, 1, 0, 1}, c.framebuffer, windowSize, windowSize);
+    node->inputs[node->inputCount - 3].link = c.link;
+    node->evaluate();
+    EXPECT_FALSE(windowRowsOf(red).empty()) << "the bands outside the letterbox keep the clear colour";
+    EXPECT_EQ(windowRowsOf(yellow).size(), c.draws ? 27u : 0u);
+  }
+}
+
+// The frame index at location 100 is what a program reads after its node
+// ran: the frame counter of that run. A program whose own parameter sits at
+// 100 (the blend program's float Mode) keeps the parameter's value there.
+TEST_F(PassNodes, ProgramReadsTheFrameCounterAtLocation100) {
+  constexpr int32_t colorGradeProgram = 36;  // dithers with frameIndex at 100
+  ensureProgramBuilt(colorGradeProgram);
+  std::unique_ptr<PassNode> node(makeNode<PassNode>(
+      {constantInt(slotProgram, colorGradeProgram), intInput(4), intInput(4)}, {slotTexture}));
+  const auto getUniform = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(platform::getProcAddress("glGetUniformiv"));
+  for (int32_t frame : {7, 8}) {
+    frameCounter = frame;
+    node->evaluate();
+    GLint value = -1;
+    getUniform(programObject(colorGradeProgram), 100, &value);
+    EXPECT_EQ(value, frame);
+  }
+
+  constexpr int32_t blendModesProgram = 9;
+  ensureProgramBuilt(blendModesProgram);
+  std::unique_ptr<PassNode> blend(makeNode<PassNode>(
+      {constantInt(slotProgram, blendModesProgram), intInput(4), intInput(4), constantInt(slotTexture, 0),
+       constantInt(slotTexture, 0), floatInput(0.5f), floatInput(6)},
+      {slotTexture}));
+  blend->evaluate();
+  EXPECT_EQ(uniformValue(blendModesProgram, 100, 1)[0], 6.0f) << "Mode, not the frame counter";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no integer was sent to the float at 100";
+  frameCounter = 0;
+}
+
 void expectAllNear(const std::vector<float>& pixels, const Rgba& colour, const char* what) {
   ASSERT_FALSE(pixels.empty()) << what;
   for (size_t i = 0; i < pixels.size(); ++i)

@@ -131,6 +131,41 @@ struct TimelineFixture {
   }
 };
 
+// A track of three components drives three consecutive outputs from its
+// target, each from its own column of key values, in every blend mode.
+TEST(TimelineTest, ThreeComponentTrackWritesAllItsOutputs) {
+  Track t;
+  t.target = 2;
+  t.componentCount = 3;
+  const float keyValues[2][3] = {{1, 10, 100}, {3, 30, 300}};
+  for (int k = 0; k < 2; ++k) {
+    Key key;
+    key.time = static_cast<float>(k);
+    for (float v : keyValues[k]) key.values.push(v);
+    t.keys.push(key);
+  }
+  const float halfway[3] = {2, 20, 200};
+  for (int32_t blend : {0, 1, 2}) {
+    std::unique_ptr<TimelineNode> node(makeNode<TimelineNode>({floatInput(0.5f), floatInput(0)},
+                                                              {1, 1, 1, 1, 1, 1}));
+    for (int j = 0; j < 6; ++j) node->outputs[j].value.f = 4;
+    Clip clip;
+    clip.length = 10;
+    clip.interpolation = 1;
+    clip.blendMode = blend;
+    clip.tracks.push(t);
+    node->clips.push(clip);
+    node->evaluate();
+    SCOPED_TRACE(blend);
+    for (int j = 0; j < 6; ++j) {
+      const bool driven = j >= 2 && j < 5;
+      const float v = driven ? halfway[j - 2] : 0;
+      const float expected = !driven ? 4 : blend == 0 ? v : blend == 1 ? 4 + v : 4 * v;
+      EXPECT_FLOAT_EQ(node->outputs[j].value.f, expected) << "output " << j;
+    }
+  }
+}
+
 TEST(TimelineTest, LoopLengthWrapsTime) {
   TimelineFixture f;
   f.addClip(0, 1000, 1, 0, track({{0, 0}, {1, 1}}));  // output = local time

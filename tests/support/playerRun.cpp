@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-PlayerRun runPlayer(const std::string& arguments, const std::string& directory) {
-  std::string command = std::string(BRANTIVO_BINARY) + " " + arguments + " 2>&1";
+PlayerRun runPlayer(const std::string& arguments, const std::string& directory, const std::string& prefix) {
+  std::string command = prefix + " " + BRANTIVO_BINARY + " " + arguments + " 2>&1";
   if (!directory.empty()) command = "cd '" + directory + "' && " + command;
   PlayerRun run;
   FILE* pipe = popen(command.c_str(), "r");

@@ -8,5 +8,8 @@ struct PlayerRun {
   std::string output; // stdout and stderr together
 };
 
-// Runs `brantivo <arguments>` in `directory` (the current one when empty).
-PlayerRun runPlayer(const std::string& arguments, const std::string& directory = "");
+// Runs `brantivo <arguments>` in `directory` (the current one when empty);
+// `prefix` goes before the player's path on the command line, such as
+// "timeout 120" or "env NAME=value".
+PlayerRun runPlayer(const std::string& arguments, const std::string& directory = "",
+                    const std::string& prefix = "");

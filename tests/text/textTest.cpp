@@ -268,6 +268,23 @@ TEST_F(TextNodeTest, DrawsFromTheOriginRightwardsAtTheGivenSize) {
   EXPECT_NEAR(left - centredLeft, (q.cellIncX + v.cellIncX + n.cellIncX) / 2 * em, 1.5);
 }
 
+// The text is drawn in the colour of inputs 3 to 5, channel by channel.
+TEST_F(TextNodeTest, DrawsInItsColour) {
+  text->inputs[3].value.f = 1;
+  text->inputs[4].value.f = 0.5f;
+  text->inputs[5].value.f = 0.25f;
+  const Pixels p = drawOnce();
+  int lit = 0;
+  for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+    if (p.rgba[i] == 0) continue;
+    ++lit;
+    ASSERT_EQ(p.rgba[i], 255) << "pixel " << i / 4;
+    ASSERT_NEAR(p.rgba[i + 1], 128, 1) << "pixel " << i / 4;
+    ASSERT_NEAR(p.rgba[i + 2], 64, 1) << "pixel " << i / 4;
+  }
+  EXPECT_GT(lit, 1000);
+}
+
 TEST_F(TextNodeTest, KeepsGlyphsSquareOnAWideViewport) {
   // A 1920 x 810 picture band: x is scaled by 810 / 1920.
   source->outputs[1].value.i = 960;

@@ -1,0 +1,179 @@
+// Golden frames of the shipped show: a dozen beats across every section,
+// rendered headless at 480x270 (letterboxed as live) with the player's own
+// pictures and music, and compared with the reviewed PNGs in frames/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "gl/glFunctions.h"
+#include "graph/evaluation.h"
+#include "graph/graph.h"
+#include "graph/loader.h"
+#include "music/music.h"
+#include "nodes/nodeTypes.h"
+#include "nodes/text.h"
+#include "programs/programs.h"
+#include "show/shippedProject.h"
+#include "tests/golden/frameComparison.h"
+#include "tests/golden/goldenOptions.h"
+#include "tests/support/headlessGl.h"
+
+namespace {
+
+constexpr int frameWidth = 480, frameHeight = 270;
+constexpr int samplesPerFrame = musicSampleRate / 60;
+// Frames drawn before the golden one, on a fresh graph: it creates every
+// target and history, and gives the previous-camera delay the camera one
+// frame earlier. The histories are cleared after it, so the golden frame's
+// temporal antialiasing starts from a defined (black) past. Each frame costs
+// about two seconds on llvmpipe, whatever the window size.
+constexpr int runUpFrames = 1;
+
+struct Golden {
+  const char* name;
+  double beat;
+};
+
+const Golden goldens[] = {
+    {"fade-in", 1.0},                   // the grade's gain rising from black
+    {"title-over-building", 10.0},      // "QVN" and "VESK & TORAN" on the plane in the scene
+    {"quorvelin1-layer", 24.0},         // the first image clip at full blend
+    {"hermite-camera", 40.0},           // the second camera clip, scene only
+    {"quorvelin3a-fading-in", 50.0},    // the 3a picture blending in over the third camera clip
+    {"crossfade-3a-3b", 53.0},          // image steps: A and B halfway
+    {"crossfade-3c-3d", 65.0},
+    {"crossfade-3e-3f", 77.0},
+    {"quorvelin3g-fading-out", 89.0},
+    {"black-at-95", 95.0},              // gamma 0: the black beat
+    {"camera-clip-five", 114.0},        // the last camera clip before its image layer
+    {"quorvelin2-layer", 122.0},        // the last image clip at full blend
+    {"fade-out", 128.5},                // the grade's gain falling to black
+    {"after-the-end", 143.0},           // the timeline has looped and fades in again
+};
+
+std::string goldenPath(const Golden& g) {
+  return std::string(BRANTIVO_SOURCE_DIR) + "/tests/golden/frames/" + g.name + ".png";
+}
+
+// Zeroes a texture through a framebuffer of its own, leaving the bindings as they were.
+void clearTexture(GLuint texture) {
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  const GLfloat zero[4] = {0, 0, 0, 0};
+  glClearBufferfv(GL_COLOR, 0, zero);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &framebuffer);
+}
+
+// The feedback histories start with undefined contents; a golden must not
+// depend on them (nor on what earlier goldens left in recycled memory).
+void clearFeedbackHistories() {
+  for (int32_t i = 0; i < graph->nodes.size(); ++i)
+    if (auto* feedback = dynamic_cast<FeedbackPassNode*>(graph->nodes[i]))
+      for (GLuint texture : feedback->historyTextures) clearTexture(texture);
+}
+
+// A fresh graph of the shipped show, so that no golden sees what another left.
+void loadFreshShow() {
+  destroyGraph();
+  createGraph();
+  loadProjectFrom(shippedProjectStreams(), nullptr);
+  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
+  frameCounter = 0;
+}
+
+RgbImage readWindow() {
+  RgbImage image;
+  image.width = frameWidth;
+  image.height = frameHeight;
+  image.rgb.resize(static_cast<std::size_t>(frameWidth) * frameHeight * 3);
+  std::vector<unsigned char> bottomUp(image.rgb.size());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(platform::presentedColorBuffer());
+  glReadPixels(0, 0, frameWidth, frameHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  const std::size_t row = static_cast<std::size_t>(frameWidth) * 3;
+  for (int y = 0; y < frameHeight; ++y)
+    std::copy_n(&bottomUp[(frameHeight - 1 - y) * row], row, &image.rgb[y * row]);
+  return image;
+}
+
+// The window after the frame at `beat`, played from "music.ogg" on the
+// offline device exactly as `brantivo --headless` plays it.
+RgbImage renderGolden(double beat) {
+  loadFreshShow();
+  MusicOptions options;
+  options.clock = MusicClockKind::OfflineDevice;
+  const double goldenSample = std::round(beat * samplesPerBeat);
+  options.startBeat = (goldenSample - runUpFrames * samplesPerFrame) / samplesPerBeat;
+  configureMusic(options);
+  EXPECT_TRUE(startMusic()) << "music.ogg";
+  restartMusic();
+  for (int frame = 0; frame <= runUpFrames; ++frame) {
+    runFrame();
+    platform::swapBuffers();
+    musicFrameDrawn();
+    if (frame == runUpFrames - 1) clearFeedbackHistories();
+  }
+  EXPECT_NEAR(musicBeats(musicPosition()), beat + 1.0 / 60 / 60 * 127, 1e-3) << "the clock after the golden frame";
+  stopMusic();
+  return readWindow();
+}
+
+std::string failureDirectory() {
+  const std::string dir = std::string(BRANTIVO_BUILD_DIR) + "/tests/golden-failures";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Compares one frame with its golden; on a mismatch writes the three pictures
+// and says where they are.
+void expectMatchesGolden(const Golden& g, const RgbImage& actual) {
+  RgbImage expected;
+  if (!expected.readPng(goldenPath(g))) {
+    ADD_FAILURE() << g.name << ": no golden at " << goldenPath(g)
+                  << " (regenerate with ./build/tests/golden_tests --regenerate-goldens)";
+    return;
+  }
+  const FrameDifference d = compareFrames(expected, actual);
+  std::printf("golden %-24s beat %6.2f  PSNR %6.2f dB  blurred max %5.2f\n", g.name, g.beat, d.psnr, d.blurredMax);
+  if (framesMatch(d)) return;
+  const std::string base = failureDirectory() + "/" + g.name;
+  expected.writePng(base + "-expected.png");
+  actual.writePng(base + "-actual.png");
+  amplifiedDifference(expected, actual).writePng(base + "-difference.png");
+  ADD_FAILURE() << g.name << " (beat " << g.beat << ") differs from its golden: PSNR " << d.psnr << " dB (at least "
+                << minimumPsnr << "), largest blurred difference " << d.blurredMax << " (at most "
+                << maximumBlurredDifference << ").\n  expected:   " << base << "-expected.png\n  actual:     "
+                << base << "-actual.png\n  difference: " << base << "-difference.png (x8)";
+}
+
+TEST(GoldenFrames, ShippedShowMatchesItsReviewedFrames) {
+  ASSERT_TRUE(useHeadlessGl(frameWidth, frameHeight));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(std::string(BRANTIVO_BUILD_DIR) + "/show-root");  // music.ogg and data/
+  createGraph();
+  createTextFont();
+  buildAllPrograms();
+  for (const Golden& g : goldens) {
+    if (!goldenSelected(g.name)) continue;
+    const RgbImage frame = renderGolden(g.beat);
+    if (regeneratingGoldens()) {
+      EXPECT_TRUE(frame.writePng(goldenPath(g))) << goldenPath(g);
+      std::printf("wrote %s: look at it before committing it\n", goldenPath(g).c_str());
+    } else {
+      expectMatchesGolden(g, frame);
+    }
+  }
+  destroyGraph();
+  std::filesystem::current_path(before);
+}
+
+}  // namespace
