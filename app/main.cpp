@@ -3,6 +3,7 @@
 
 #include "app/commandLine.h"
 #include "app/shell.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   CommandLine options;
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("brantivo %s\n", BRANTIVO_VERSION);
     return 0;
+  }
+  if (options.headless && !platform::offersBackend(platform::Backend::Headless)) {
+    std::fprintf(stderr, "brantivo: --headless is not available in this build; it needs a desktop\n");
+    return 2;
   }
   return runShow(options);
 }

@@ -54,6 +54,8 @@ struct ThreadMessage {
 };
 
 // A thread's own message queue: any thread posts, the owning thread takes.
+// On Windows it is the owning thread's Win32 queue, where the wave-out
+// device's notices arrive; other messages found there are dispatched.
 class MessageQueue {
  public:
   void post(const ThreadMessage& message);
@@ -71,6 +73,7 @@ class MessageQueue {
   std::condition_variable changed;
   std::deque<ThreadMessage> messages;
   bool handling = false;
+  uint32_t ownerThread = 0;  // Windows: the thread that waits and takes
 };
 
 // An open device: the handle. Writes come from the owning thread; restart
@@ -93,6 +96,12 @@ class WaveOut {
   // paused and stops at what was written once the queue runs dry.
   virtual uint32_t position() = 0;
 };
+
+// Opens the system's sound device (SDL2 audio on Linux, wave-out device 0 on
+// Windows), notices going to the calling thread's queue. On failure returns
+// null and a one-line reason.
+std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueue& notices,
+                                           std::string& error);
 
 // Opens the default output device; the open notice is posted before it
 // returns. On failure returns null and a one-line reason.
