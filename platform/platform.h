@@ -49,8 +49,9 @@ bool openWindow(const WindowRequest& request, std::string& error);
 // Current desktop mode of the primary display, for when no size was chosen.
 bool desktopMode(DisplayMode& mode);
 
-// Entry point of the current context for a GL name. The three WGL extension
-// names of the function table resolve to this layer's own counterparts below.
+// Entry point of the current context for a GL name; null when it is missing.
+// The three WGL extension names of the function table resolve to the real
+// functions on Windows and to this layer's own counterparts below elsewhere.
 void* getProcAddress(const char* name);
 
 // Presents the back buffer.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,7 +90,7 @@ struct WineStage {
 
   std::string environment() const {
     return "env DISPLAY=" + display.name() + " WINEPREFIX=" + prefix +
-           " WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all " + pulse.environment;
+           " WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all " + pulse.environment;
   }
   WineStage() {
     if (!display.ok()) problem = "Xvfb did not start";
@@ -344,8 +345,9 @@ TEST_P(WindowsPlayer, HeadlessIsRejected) {
 // Both players are Windows GUI programs that need only system DLLs, and
 // both zips hold the folder a Windows user unpacks.
 TEST(WindowsBuild, ProgramsAndZipsAreSelfContained) {
-  const std::set<std::string> systemDlls = {"GDI32.dll", "KERNEL32.dll", "msvcrt.dll", "OPENGL32.dll",
-                                            "USER32.dll", "WINMM.dll"};
+  // Names as the linker writes them differ in case between the two.
+  const std::set<std::string> systemDlls = {"GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "OPENGL32.DLL",
+                                            "USER32.DLL", "WINMM.DLL"};
   for (const auto& [arch, triple, format] : {std::tuple{"x86", "i686-w64-mingw32", "pei-i386"},
                                              std::tuple{"x64", "x86_64-w64-mingw32", "pei-x86-64"}}) {
     SCOPED_TRACE(arch);
@@ -358,10 +360,12 @@ TEST(WindowsBuild, ProgramsAndZipsAreSelfContained) {
     std::set<std::string> imports;
     for (size_t at = 0; (at = dump.output.find("DLL Name: ", at)) != std::string::npos;) {
       at += 10;
-      imports.insert(dump.output.substr(at, dump.output.find('\n', at) - at));
+      std::string name = dump.output.substr(at, dump.output.find('\n', at) - at);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      imports.insert(name);
     }
     for (const std::string& dll : imports) EXPECT_TRUE(systemDlls.count(dll)) << "imports " << dll;
-    for (const char* needed : {"OPENGL32.dll", "WINMM.dll", "GDI32.dll", "USER32.dll"})
+    for (const char* needed : {"OPENGL32.DLL", "WINMM.DLL", "GDI32.DLL", "USER32.DLL"})
       EXPECT_TRUE(imports.count(needed)) << "does not import " << needed;
 
     const std::string zip = buildDir + "/windows-" + arch + "/Brantivo-windows-" + arch + ".zip";
