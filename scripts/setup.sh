@@ -29,7 +29,7 @@ fi
 # The 32-bit Windows player runs under wine only where this machine runs
 # 32-bit x86 code; some virtual machines answer "Exec format error".
 if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  wine32_packages=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libpulse0:i386)
+  wine32_packages=(wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libpulse0:i386)
   wine32_missing=()
   for p in "${wine32_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || wine32_missing+=("$p")
