@@ -4,6 +4,7 @@
 #include "app/commandLine.h"
 #include "app/render.h"
 #include "app/shell.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   CommandLine options;
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("brantivo %s\n", BRANTIVO_VERSION);
     return 0;
+  }
+  if (options.headless && !platform::offersBackend(platform::Backend::Headless)) {
+    std::fprintf(stderr, "brantivo: --headless is not available in this build; it needs a desktop\n");
+    return 2;
   }
   if (!prepareOfflineRun(options, error)) {
     std::fprintf(stderr, "brantivo: %s\n", error.c_str());

@@ -74,7 +74,7 @@ void goOnSilently(uint32_t position) {
 }
 
 WaveOutOpener deviceOpener() {
-  if (music.options.clock == MusicClockKind::Device) return platform::openSdlWaveOut;
+  if (music.options.clock == MusicClockKind::Device) return platform::openDeviceWaveOut;
   const std::string wavPath = music.options.wavPath;
   return [wavPath](const platform::WaveFormat& format, platform::MessageQueue& notices,
                    std::string& error) -> std::unique_ptr<platform::WaveOut> {

@@ -1,7 +1,6 @@
 #include "platform/audio.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "platform/waveQueue.h"
@@ -17,44 +16,6 @@ WaveFormat pcm16Format(int channels, uint32_t samplesPerSecond) {
   format.averageBytesPerSecond = format.blockAlign * samplesPerSecond;
   return format;
 }
-
-void MessageQueue::post(const ThreadMessage& message) {
-  {
-    std::lock_guard lock(mutex);
-    messages.push_back(message);
-  }
-  changed.notify_all();
-}
-
-bool MessageQueue::wait(int milliseconds) {
-  std::unique_lock lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [this] { return !messages.empty(); });
-}
-
-bool MessageQueue::take(ThreadMessage& message) {
-  {
-    std::lock_guard lock(mutex);
-    handling = !messages.empty();
-    if (handling) {
-      message = messages.front();
-      messages.pop_front();
-      return true;
-    }
-  }
-  changed.notify_all();
-  return false;
-}
-
-bool MessageQueue::waitUntilHandled(int milliseconds) {
-  std::unique_lock lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [this] { return messages.empty() && !handling; });
-}
-
-}  // namespace platform
-
-namespace platform {
 
 WaveQueue::WaveQueue(const WaveFormat& format, MessageQueue& notices)
     : format(format), notices(notices) {}

@@ -55,6 +55,8 @@ struct ThreadMessage {
 };
 
 // A thread's own message queue: any thread posts, the owning thread takes.
+// On Windows it is the owning thread's Win32 queue, where the wave-out
+// device's notices arrive; other messages found there are dispatched.
 class MessageQueue {
  public:
   void post(const ThreadMessage& message);
@@ -72,6 +74,7 @@ class MessageQueue {
   std::condition_variable changed;
   std::deque<ThreadMessage> messages;
   bool handling = false;
+  uint32_t ownerThread = 0;  // Windows: the thread that waits and takes
 };
 
 // An open device: the handle. Writes come from the owning thread; restart
@@ -99,6 +102,12 @@ class WaveOut {
   // samples of the stream. Running dry at the end of the stream is no gap.
   virtual uint32_t underruns() = 0;
 };
+
+// Opens the system's sound device (SDL2 audio on Linux, wave-out device 0 on
+// Windows), notices going to the calling thread's queue. On failure returns
+// null and a one-line reason.
+std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueue& notices,
+                                           std::string& error);
 
 // Opens the default output device; the open notice is posted before it
 // returns. On failure returns null and a one-line reason.

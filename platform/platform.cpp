@@ -22,6 +22,8 @@ ContextRequest readContextAttributes(const int* attributes) {
   return request;
 }
 
+bool offersBackend(Backend) { return true; }
+
 bool openWindow(const WindowRequest& request, std::string& error) {
   const WindowBackend& backend =
       request.backend == Backend::Headless ? headlessBackend() : sdlBackend();

@@ -35,6 +35,10 @@ struct DisplayMode {
   int bitsPerPixel = 0;
 };
 
+// Whether this build can open a window of that kind (the Windows build has
+// no offscreen backend).
+bool offersBackend(Backend backend);
+
 // Switches the display to the requested size (desktop, not windowed), opens
 // the show window and makes a double-buffered RGBA compatibility-profile
 // context of version 4.3 or newer with a 32-bit depth buffer (24 where 32 is
@@ -56,8 +60,9 @@ bool displayModeSwitched();
 // Current desktop mode of the primary display, for when no size was chosen.
 bool desktopMode(DisplayMode& mode);
 
-// Entry point of the current context for a GL name. The three WGL extension
-// names of the function table resolve to this layer's own counterparts below.
+// Entry point of the current context for a GL name; null when it is missing.
+// The three WGL extension names of the function table resolve to the real
+// functions on Windows and to this layer's own counterparts below elsewhere.
 void* getProcAddress(const char* name);
 
 // Presents the back buffer.
@@ -80,14 +85,22 @@ void showMessageBox(const char* text, const char* caption);
 
 void hideCursor();
 
-// Counterparts of the WGL extension entry points, with WGL's argument lists
-// (device context and context handles are opaque here). Attribute lists are
-// zero-terminated key/value pairs using WGL's attribute numbers.
-using CreateContextAttribsFn = void* (*)(void* deviceContext, void* shareContext, const int* attributes);
-using ChoosePixelFormatFn = int (*)(void* deviceContext, const int* intAttributes,
-                                    const float* floatAttributes, unsigned maxFormats,
-                                    int* formats, unsigned* formatCount);
-using SwapIntervalFn = int (*)(int interval);
+// The WGL extension entry points, with WGL's argument lists (device context
+// and context handles are opaque here): the real ones on Windows, this
+// layer's counterparts elsewhere. Attribute lists are zero-terminated
+// key/value pairs using WGL's attribute numbers. 32-bit Windows calls them
+// with the stdcall convention.
+#if defined(_WIN32) && !defined(_WIN64)
+#define BRANTIVO_WGL_CALL __stdcall
+#else
+#define BRANTIVO_WGL_CALL
+#endif
+using CreateContextAttribsFn = void*(BRANTIVO_WGL_CALL*)(void* deviceContext, void* shareContext,
+                                                         const int* attributes);
+using ChoosePixelFormatFn = int(BRANTIVO_WGL_CALL*)(void* deviceContext, const int* intAttributes,
+                                                    const float* floatAttributes, unsigned maxFormats,
+                                                    int* formats, unsigned* formatCount);
+using SwapIntervalFn = int(BRANTIVO_WGL_CALL*)(int interval);
 
 // WGL attribute numbers the counterparts understand.
 namespace wgl {

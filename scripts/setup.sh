@@ -11,6 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
   pulseaudio pulseaudio-utils xvfb xdotool
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 fonts-wine libc6-i386
   ffmpeg  # tests only: ffprobe
 )
 
@@ -25,6 +26,25 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The 32-bit Windows player runs under wine only where this machine runs
+# 32-bit x86 code; some virtual machines answer "Exec format error".
+if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  wine32_packages=(wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libpulse0:i386)
+  wine32_missing=()
+  for p in "${wine32_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || wine32_missing+=("$p")
+  done
+  if ((${#wine32_missing[@]})); then
+    echo "setup: installing ${wine32_missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${wine32_missing[@]}"
+  fi
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

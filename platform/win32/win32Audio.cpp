@@ -1,0 +1,160 @@
+// The Win32 backend of the wave-out device and of the thread message queue:
+// WinMM device 0 with CALLBACK_THREAD, so MM_WOM_OPEN, MM_WOM_DONE and
+// MM_WOM_CLOSE arrive in the Win32 queue of the thread that opened it, which
+// that thread waits on with MsgWaitForMultipleObjects.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/audio.h"
+
+namespace platform {
+
+static_assert(waveOutOpenMessage == MM_WOM_OPEN && waveOutCloseMessage == MM_WOM_CLOSE &&
+                  waveOutDoneMessage == MM_WOM_DONE,
+              "notices are numbered as the wave-out messages");
+static_assert(waveHeaderDone == WHDR_DONE && waveHeaderPrepared == WHDR_PREPARED &&
+                  waveHeaderInQueue == WHDR_INQUEUE,
+              "header flags are the device's own");
+
+namespace {
+
+// Each of the caller's headers has a WAVEHDR of its own, at a fixed address
+// for as long as the device is open; dwUser leads back to the caller's header.
+class Win32WaveOut : public WaveOut {
+ public:
+  explicit Win32WaveOut(HWAVEOUT handle) : handle(handle) {}
+  ~Win32WaveOut() override { close(); }
+
+  void reset() override { waveOutReset(handle); }
+  void prepareHeader(WaveHeader& header) override {
+    WAVEHDR& record = recordFor(header);
+    waveOutPrepareHeader(handle, &record, sizeof record);
+    header.flags = record.dwFlags;
+  }
+  void write(WaveHeader& header) override {
+    WAVEHDR& record = recordFor(header);
+    waveOutWrite(handle, &record, sizeof record);
+    header.flags = record.dwFlags;
+  }
+  void pause() override { waveOutPause(handle); }
+  void restart() override { waveOutRestart(handle); }
+  void close() override {
+    std::lock_guard lock(closing);
+    if (closed) return;
+    closed = true;
+    waveOutClose(handle);
+  }
+  uint32_t position() override {
+    std::lock_guard lock(closing);
+    MMTIME time = {};
+    time.wType = TIME_SAMPLES;
+    if (closed || waveOutGetPosition(handle, &time, sizeof time) != MMSYSERR_NOERROR) return 0;
+    return time.u.sample;
+  }
+
+ private:
+  WAVEHDR& recordFor(WaveHeader& header) {
+    WAVEHDR& record = records[&header];
+    record.lpData = const_cast<char*>(header.data);
+    record.dwBufferLength = header.bufferLength;
+    record.dwUser = reinterpret_cast<DWORD_PTR>(&header);
+    return record;
+  }
+
+  const HWAVEOUT handle;
+  std::map<WaveHeader*, WAVEHDR> records;
+  std::mutex closing;  // the position may be asked from another thread
+  bool closed = false;
+};
+
+void describeError(MMRESULT result, std::string& error) {
+  char text[MAXERRORLENGTH] = {};
+  waveOutGetErrorTextA(result, text, sizeof text);
+  error = std::string("wave-out device 0 does not open: ") + text;
+}
+
+}  // namespace
+
+std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueue&, std::string& error) {
+  // Notices can only be posted to a thread that has a message queue.
+  MSG none;
+  PeekMessageA(&none, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  WAVEFORMATEX wave = {};
+  wave.wFormatTag = format.formatTag;
+  wave.nChannels = format.channels;
+  wave.nSamplesPerSec = format.samplesPerSecond;
+  wave.nAvgBytesPerSec = format.averageBytesPerSecond;
+  wave.nBlockAlign = format.blockAlign;
+  wave.wBitsPerSample = format.bitsPerSample;
+  HWAVEOUT handle = nullptr;
+  const MMRESULT result =
+      waveOutOpen(&handle, 0, &wave, GetCurrentThreadId(), 0, CALLBACK_THREAD);
+  if (result != MMSYSERR_NOERROR) {
+    describeError(result, error);
+    return nullptr;
+  }
+  return std::make_unique<Win32WaveOut>(handle);
+}
+
+void MessageQueue::post(const ThreadMessage& message) {
+  {
+    std::lock_guard lock(mutex);
+    messages.push_back(message);
+  }
+  changed.notify_all();
+  if (ownerThread) PostThreadMessageA(ownerThread, WM_NULL, 0, 0);  // wakes its wait
+}
+
+bool MessageQueue::wait(int milliseconds) {
+  ownerThread = GetCurrentThreadId();
+  {
+    std::lock_guard lock(mutex);
+    if (!messages.empty()) return true;
+  }
+  return MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) ==
+         WAIT_OBJECT_0;
+}
+
+bool MessageQueue::take(ThreadMessage& message) {
+  ownerThread = GetCurrentThreadId();
+  std::unique_lock lock(mutex);
+  handling = true;
+  if (!messages.empty()) {
+    message = messages.front();
+    messages.pop_front();
+    return true;
+  }
+  lock.unlock();
+  MSG record;
+  while (PeekMessageA(&record, nullptr, 0, 0, PM_REMOVE)) {
+    if (record.message == MM_WOM_DONE) {
+      const auto* done = reinterpret_cast<WAVEHDR*>(record.lParam);
+      auto* header = reinterpret_cast<WaveHeader*>(done->dwUser);
+      header->flags = done->dwFlags;
+      message = ThreadMessage{MM_WOM_DONE, header};
+      return true;
+    }
+    if (record.message == MM_WOM_OPEN || record.message == MM_WOM_CLOSE) {
+      message = ThreadMessage{record.message, nullptr};
+      return true;
+    }
+    TranslateMessage(&record);
+    DispatchMessageA(&record);
+  }
+  lock.lock();
+  handling = false;
+  lock.unlock();
+  changed.notify_all();
+  return false;
+}
+
+bool MessageQueue::waitUntilHandled(int milliseconds) {
+  std::unique_lock lock(mutex);
+  return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [this] { return messages.empty() && !handling; });
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// The Win32 backend of fonts.h: CreateFontA and wglUseFontOutlinesA on the
+// show window's device context.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/fonts.h"
+#include "platform/win32/win32.h"
+
+namespace platform {
+
+static_assert(sizeof(GlyphMetricsFloat) == sizeof(GLYPHMETRICSFLOAT),
+              "glyph metrics are filled by wglUseFontOutlinesA itself");
+
+struct OutlineFont {
+  HFONT handle;
+};
+
+OutlineFont* createFont(const char* faceName, FontCharset charset) {
+  const DWORD characterSet = charset == FontCharset::Symbol ? SYMBOL_CHARSET : DEFAULT_CHARSET;
+  const HFONT handle = CreateFontA(-12, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, characterSet,
+                                   OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, faceName);
+  const HDC deviceContext = win32DeviceContext();
+  if (!handle || !deviceContext) {
+    std::fprintf(stderr, "brantivo: no font \"%s\"; its glyphs stay empty\n", faceName);
+    return nullptr;
+  }
+  // It stays selected: the next font made replaces it, as the design has it.
+  SelectObject(deviceContext, handle);
+  return new OutlineFont{handle};
+}
+
+bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase,
+                     float deviation, float extrusion, GlyphMetricsFloat* metrics) {
+  if (!font) return false;
+  const HDC deviceContext = win32DeviceContext();
+  SelectObject(deviceContext, font->handle);
+  return wglUseFontOutlinesA(deviceContext, first, count, listBase, deviation, extrusion, WGL_FONT_POLYGONS,
+                             reinterpret_cast<LPGLYPHMETRICSFLOAT>(metrics)) != FALSE;
+}
+
+}  // namespace platform

@@ -1,0 +1,390 @@
+// The Windows player under wine: the real brantivo.exe on a private X display,
+// with a PulseAudio daemon of its own (its own runtime directory and socket)
+// and a wine prefix of this build folder, booted once.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <stb/stb_image.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include "tests/support/virtualDisplay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string buildDir = BRANTIVO_BUILD_DIR;
+
+int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct ProcessRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+ProcessRun capture(const std::string& command) {
+  ProcessRun run;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+std::string folderOf(const std::string& arch) {
+  return buildDir + "/windows-" + arch + "/Brantivo-windows-" + arch;
+}
+
+// A PulseAudio daemon with a null sink, reachable only through its own socket.
+class PrivatePulse {
+ public:
+  PrivatePulse() {
+    char pattern[] = "/tmp/brantivo-wine-pulse-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    dir = pattern;
+    environment = "PULSE_RUNTIME_PATH=" + dir + " XDG_RUNTIME_DIR=" + dir + " PULSE_SERVER=unix:" + dir + "/native";
+    shell("env " + environment + " pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes "
+          "--load='module-null-sink sink_name=nullsink' --load='module-native-protocol-unix socket=" + dir +
+          "/native' >/dev/null 2>&1");
+    for (int k = 0; k < 100 && !ok; ++k) {
+      ok = shell("env " + environment + " pactl list short sinks 2>/dev/null | grep -q nullsink") == 0;
+      if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~PrivatePulse() {
+    if (dir.empty()) return;
+    shell("env " + environment + " pulseaudio --kill >/dev/null 2>&1");
+    fs::remove_all(dir);
+  }
+  bool ok = false;
+  std::string dir;
+  std::string environment;
+};
+
+// Shared by every test of the program: one display, one sound server, one prefix.
+struct WineStage {
+  VirtualDisplay display{640, 480};
+  PrivatePulse pulse;
+  std::string prefix = buildDir + "/windows-wine";
+  std::string problem;
+
+  std::string environment() const {
+    return "env DISPLAY=" + display.name() + " WINEPREFIX=" + prefix +
+           " WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all " + pulse.environment;
+  }
+  WineStage() {
+    if (!display.ok()) problem = "Xvfb did not start";
+    else if (!pulse.ok) problem = "pulseaudio did not start with a null sink";
+    // Booting a prefix takes long and must happen once, whoever comes first.
+    else if (shell("flock " + prefix + ".lock sh -c 'test -f " + prefix + "/system.reg || " + environment() +
+                   " " + wineFor("x64") + " wineboot -i >/dev/null 2>&1'") != 0 ||
+             !fs::exists(prefix + "/system.reg"))
+      problem = "wine64 cannot boot a prefix on this machine";
+  }
+  ~WineStage() { shell("WINEPREFIX=" + prefix + " /usr/lib/wine/wineserver -k >/dev/null 2>&1"); }
+
+  static std::string wineFor(const std::string& arch) {
+    return "/usr/lib/wine/" + std::string(arch == "x86" ? "wine" : "wine64");
+  }
+  // Why this machine cannot run the program of an architecture; empty when it can.
+  static std::string cannotRun(const std::string& arch) {
+    if (arch == "x86" && shell("/lib/ld-linux.so.2 --version >/dev/null 2>&1") != 0)
+      return "this machine runs no 32-bit x86 code, so 32-bit wine cannot start";
+    return fs::exists(wineFor(arch)) ? "" : wineFor(arch) + " is not installed";
+  }
+};
+WineStage* stage = nullptr;
+
+class WindowsPlayer : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!stage && WineStage::cannotRun("x64").empty()) stage = new WineStage;
+  }
+  static void TearDownTestSuite() {
+    delete stage;
+    stage = nullptr;
+  }
+  void SetUp() override {
+    const std::string reason = WineStage::cannotRun(GetParam());
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    ASSERT_TRUE(stage);
+    if (!stage->problem.empty()) GTEST_SKIP() << stage->problem;
+    ASSERT_TRUE(fs::exists(exe())) << exe() << " is missing: cmake --build build --target windows";
+  }
+  // A player left running by a failed case would hold the display: end every
+  // process of this prefix (and only those).
+  void TearDown() override {
+    if (stage && HasFailure()) shell("WINEPREFIX=" + stage->prefix + " /usr/lib/wine/wineserver -k >/dev/null 2>&1");
+  }
+  std::string exe() const { return folderOf(GetParam()) + "/brantivo.exe"; }
+  std::string command(const std::string& arguments, const std::string& directory,
+                      const std::string& extraEnvironment = "") const {
+    return "cd '" + directory + "' && " + stage->environment() + " " + extraEnvironment + " timeout 600 " +
+           WineStage::wineFor(GetParam()) + " '" + exe() + "' " + arguments;
+  }
+  // Starts the player in the background; its exit code lands in `status`.
+  void start(const std::string& arguments, const std::string& directory, const std::string& status,
+             const std::string& extraEnvironment = "") const {
+    fs::remove(status);
+    ASSERT_EQ(shell("(" + command(arguments, directory, extraEnvironment) + " >'" + status + ".out' 2>&1; echo $? >'" +
+                    status + "') &"),
+              0);
+  }
+  static int exitCode(const std::string& status) {
+    int code = -1;
+    std::ifstream in(status);
+    return in >> code ? code : -1;
+  }
+  static bool waitForExit(const std::string& status, int seconds) {
+    for (int k = 0; k < seconds * 10 && exitCode(status) < 0; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return exitCode(status) >= 0;
+  }
+  std::string xdotool(const std::string& arguments) const {
+    return "env DISPLAY=" + stage->display.name() + " xdotool " + arguments + " >/dev/null 2>&1";
+  }
+  // A scratch copy of the show's folder without the program, and without music.ogg unless asked.
+  fs::path scratch(const std::string& name, bool withMusic) const {
+    const fs::path dir = fs::path(buildDir) / ("windows-test-" + GetParam() + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(folderOf(GetParam()) + "/data", dir / "data", fs::copy_options::recursive);
+    if (withMusic) fs::copy_file(folderOf(GetParam()) + "/music.ogg", dir / "music.ogg");
+    return dir;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Arch, WindowsPlayer, ::testing::Values("x64", "x86"));
+
+// The mode dialog comes first; Enter takes its selection and the show starts
+// full screen; Escape during the show ends it with exit code 0.
+TEST_P(WindowsPlayer, DialogThenShowThenEscape) {
+  const std::string status = buildDir + "/windows-test-" + GetParam() + "-dialog.status";
+  start("", folderOf(GetParam()), status);
+  const std::string dialog = stage->display.waitForWindow("Choose!", 120000);
+  ASSERT_FALSE(dialog.empty()) << "no window titled Choose! appeared";
+  // A key sent before wine has mapped the dialog is lost: press until the show window is there.
+  std::string window;
+  for (int k = 0; k < 12 && window.empty(); ++k) {
+    shell("timeout 20 " + xdotool("windowfocus --sync " + dialog + " key Return"));
+    window = stage->display.waitForWindow("Brantivo", 10000);
+  }
+  ASSERT_FALSE(window.empty()) << "no window titled Brantivo appeared after Enter";
+  // An Escape taken by the loading screen's pump only queues the quit, so
+  // keep pressing until the show has ended.
+  for (int k = 0; k < 600 && exitCode(status) < 0; ++k) {
+    shell("timeout 20 " + xdotool("windowfocus --sync " + window + " key Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(exitCode(status), 0);
+}
+
+// "Argh." ends the program with exit code 0 before any show window exists.
+TEST_P(WindowsPlayer, ArghEndsTheProgram) {
+  const std::string status = buildDir + "/windows-test-" + GetParam() + "-argh.status";
+  start("", folderOf(GetParam()), status);
+  const std::string dialog = stage->display.waitForWindow("Choose!", 120000);
+  ASSERT_FALSE(dialog.empty()) << "no window titled Choose! appeared";
+  // Without a window manager wine's X window is the dialog's client area,
+  // 100 x 50 dialog units; the button's centre is at (75, 37.5) of them.
+  const ProcessRun geometry =
+      capture("DISPLAY=" + stage->display.name() + " xdotool getwindowgeometry --shell " + dialog);
+  int width = 0, height = 0;
+  std::sscanf(geometry.output.substr(geometry.output.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+  std::sscanf(geometry.output.substr(geometry.output.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+  ASSERT_GT(width, 0);
+  const std::string click = "mousemove --window " + dialog + " " + std::to_string(width * 75 / 100) + " " +
+                            std::to_string(height * 75 / 100) + " click 1";
+  for (int k = 0; k < 10 && !waitForExit(status, 5); ++k) shell("timeout 20 " + xdotool(click));
+  ASSERT_TRUE(waitForExit(status, 60)) << "the program did not end after Argh.";
+  EXPECT_EQ(exitCode(status), 0);
+  EXPECT_TRUE(stage->display.waitForWindow("Brantivo", 100).empty());
+}
+
+// Without music.ogg the player says so, the clock stays at the start beat and
+// --frames still ends it; the picture matches the Linux headless player's of
+// the same beat and size (both draw through Mesa).
+TEST_P(WindowsPlayer, WindowedScreenshotMatchesLinuxHeadless) {
+  const fs::path dir = scratch("screenshot", false);
+  const ProcessRun windows = capture(command("--mode 640x360 --windowed --start 10 --frames 3 --screenshot windows.png",
+                                      dir.string()));
+  ASSERT_EQ(windows.exitCode, 0) << windows.output;
+  EXPECT_NE(windows.output.find("no music, the show stays at its start until Escape: \"music.ogg\" cannot be opened"),
+            std::string::npos)
+      << windows.output;
+  const ProcessRun native = capture("cd '" + dir.string() + "' && " + BRANTIVO_BINARY +
+                            " --headless --mode 640x360 --start 10 --frames 3 --screenshot linux.png");
+  ASSERT_EQ(native.exitCode, 0) << native.output;
+
+  int w1, h1, w2, h2, n;
+  unsigned char* a = stbi_load((dir / "windows.png").c_str(), &w1, &h1, &n, 3);
+  unsigned char* b = stbi_load((dir / "linux.png").c_str(), &w2, &h2, &n, 3);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(w1, 640);
+  ASSERT_EQ(h1, 360);
+  ASSERT_EQ(w2, w1);
+  ASSERT_EQ(h2, h1);
+  double total = 0;
+  long far = 0;
+  long lit = 0;
+  for (int i = 0; i < w1 * h1 * 3; ++i) {
+    const int d = std::abs(a[i] - b[i]);
+    total += d;
+    far += d > 24;
+    lit += a[i] > 16;
+  }
+  stbi_image_free(a);
+  stbi_image_free(b);
+  const double mean = total / (w1 * h1 * 3);
+  RecordProperty("meanAbsoluteDifference", std::to_string(mean));
+  std::printf("screenshot difference: mean %.3f of 255, %.4f%% of samples off by more than 24\n", mean,
+              100.0 * far / (w1 * h1 * 3));
+  EXPECT_GT(lit, w1 * h1 / 4) << "the Windows picture is mostly black";
+  EXPECT_LT(mean, 2.0);
+  EXPECT_LT(far, w1 * h1 * 3 / 200);
+}
+
+// A driver that lacks an entry point the show never calls still stops the
+// start-up: the message box names it, and closing it ends the player.
+TEST_P(WindowsPlayer, MissingEntryPointIsReported) {
+  const std::string status = buildDir + "/windows-test-" + GetParam() + "-missing.status";
+  start("--mode 160x90 --windowed", folderOf(GetParam()), status,
+        "MESA_EXTENSION_OVERRIDE=-GL_ARB_debug_output");
+  const std::string box = stage->display.waitForWindow("glDebugMessageControlARB", 120000);
+  ASSERT_FALSE(box.empty()) << "no message box captioned glDebugMessageControlARB";
+  for (int k = 0; k < 12 && !waitForExit(status, 5); ++k)
+    shell("timeout 20 " + xdotool("windowfocus --sync " + box + " key Return"));
+  ASSERT_TRUE(waitForExit(status, 60)) << "the player did not end after the message box";
+  EXPECT_EQ(exitCode(status), 1);
+  std::ifstream out(status + ".out");
+  const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("glDebugMessageControlARB: OpenGL function pointer unavailable."), std::string::npos) << text;
+}
+
+// Sound leaves through wave-out: a recording of the null sink holds the track
+// from the start beat on, and the show ends by itself once the position that
+// waveOutGetPosition reports has passed the end, about as much music as was heard.
+TEST_P(WindowsPlayer, SoundLeavesThroughWaveOut) {
+  constexpr double samplesPerBeat = 20834.645669291338;
+  constexpr int startBeat = 132, endBeat = 140;
+  const fs::path dir = scratch("sound", true);
+  const std::string recording = (dir / "sink.raw").string();
+  ASSERT_EQ(shell("(env " + stage->pulse.environment + " parec -d nullsink.monitor --raw --format=s16le "
+                  "--rate=44100 --channels=2 >'" + recording + "' 2>/dev/null & echo $! >'" + recording + ".pid')"),
+            0);
+  const ProcessRun run = capture(command("--mode 160x90 --windowed --start " + std::to_string(startBeat), dir.string()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  shell("kill -INT $(cat '" + recording + ".pid')");
+  EXPECT_EQ(run.exitCode, 0) << "the show did not end by itself: " << run.output;
+
+  std::vector<int16_t> left;
+  {
+    std::ifstream in(recording, std::ios::binary);
+    int16_t frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) left.push_back(frame[0]);
+  }
+  int channels = 0, rate = 0;
+  short* track = nullptr;
+  const int trackFrames = stb_vorbis_decode_filename((dir / "music.ogg").c_str(), &channels, &rate, &track);
+  ASSERT_GT(trackFrames, 0);
+  ASSERT_EQ(channels, 2);
+  long onset = 0;
+  while (onset < static_cast<long>(left.size()) && std::abs(left[onset]) < 500) ++onset;
+  ASSERT_LT(onset, static_cast<long>(left.size())) << "the sink stayed silent";
+  // Short pieces of the track from the start beat on, each looked for after
+  // the onset; dropouts of a loaded machine may spoil or delay some of them.
+  const long first = std::lround(startBeat * samplesPerBeat);
+  double bestScore = 0;
+  for (long offset : {0L, 22050L, 44100L, 66150L}) {
+    std::vector<int16_t> reference(2205);
+    double referenceEnergy = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+      reference[i] = track[2 * (first + offset + static_cast<long>(i))];
+      referenceEnergy += double(reference[i]) * reference[i];
+    }
+    for (long lag = std::max(0L, onset + offset - 8820); lag <= onset + offset + 44100; ++lag) {
+      if (lag + static_cast<long>(reference.size()) > static_cast<long>(left.size())) break;
+      double dot = 0, energy = 0;
+      for (size_t i = 0; i < reference.size(); ++i) {
+        dot += double(left[lag + i]) * reference[i];
+        energy += double(left[lag + i]) * left[lag + i];
+      }
+      const double score = energy > 0 ? dot / std::sqrt(energy * referenceEnergy) : 0;
+      bestScore = std::max(bestScore, score);
+    }
+  }
+  std::free(track);
+  EXPECT_GT(bestScore, 0.9) << "the track from beat " << startBeat << " is not in the recording";
+  long last = static_cast<long>(left.size()) - 1;
+  while (last > onset && std::abs(left[last]) < 500) --last;
+  const double heardBeats = (last - onset) / samplesPerBeat;
+  std::printf("wave-out: correlation %.3f, %.2f beats heard before the show ended at beat %d\n", bestScore,
+              heardBeats, endBeat);
+  // The show ended by itself, so the position reached the end beat; had it run
+  // ahead of the sound, less would have been heard. More may be heard: a slow
+  // frame lets the music run on, and dropouts stretch the recording.
+  EXPECT_GT(heardBeats, endBeat - startBeat - 0.5);
+}
+
+TEST_P(WindowsPlayer, HeadlessIsRejected) {
+  const ProcessRun run = capture(command("--headless --frames 1", folderOf(GetParam())));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("--headless is not available in this build"), std::string::npos) << run.output;
+}
+
+// Both players are Windows GUI programs that need only system DLLs, and
+// both zips hold the folder a Windows user unpacks.
+TEST(WindowsBuild, ProgramsAndZipsAreSelfContained) {
+  // Names as the linker writes them differ in case between the two.
+  const std::set<std::string> systemDlls = {"GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "OPENGL32.DLL",
+                                            "USER32.DLL", "WINMM.DLL"};
+  for (const auto& [arch, triple, format] : {std::tuple{"x86", "i686-w64-mingw32", "pei-i386"},
+                                             std::tuple{"x64", "x86_64-w64-mingw32", "pei-x86-64"}}) {
+    SCOPED_TRACE(arch);
+    const std::string exe = folderOf(arch) + "/brantivo.exe";
+    ASSERT_TRUE(fs::exists(exe)) << exe << " is missing: cmake --build build --target windows";
+    const ProcessRun dump = capture(std::string(triple) + "-objdump -p '" + exe + "'");
+    ASSERT_EQ(dump.exitCode, 0) << dump.output;
+    EXPECT_NE(dump.output.find(std::string("file format ") + format), std::string::npos);
+    EXPECT_NE(dump.output.find("(Windows GUI)"), std::string::npos);
+    std::set<std::string> imports;
+    for (size_t at = 0; (at = dump.output.find("DLL Name: ", at)) != std::string::npos;) {
+      at += 10;
+      std::string name = dump.output.substr(at, dump.output.find('\n', at) - at);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      imports.insert(name);
+    }
+    for (const std::string& dll : imports) EXPECT_TRUE(systemDlls.count(dll)) << "imports " << dll;
+    for (const char* needed : {"OPENGL32.DLL", "WINMM.DLL", "GDI32.DLL", "USER32.DLL"})
+      EXPECT_TRUE(imports.count(needed)) << "does not import " << needed;
+
+    const std::string zip = buildDir + "/windows-" + arch + "/Brantivo-windows-" + arch + ".zip";
+    const ProcessRun listing = capture("cmake -E tar tf '" + zip + "'");
+    ASSERT_EQ(listing.exitCode, 0) << listing.output;
+    const std::string folder = std::string("Brantivo-windows-") + arch + "/";
+    for (const char* file : {"brantivo.exe", "music.ogg", "data/quorvelin1.png", "data/quorvelin3g.png"})
+      EXPECT_NE(listing.output.find(folder + file), std::string::npos) << "the zip lacks " << file;
+  }
+}
+
+}  // namespace
