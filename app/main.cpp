@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
     std::printf("brantivo %s\n", BRANTIVO_VERSION);
     return 0;
   }
-  if (options.headless && !platform::offersBackend(platform::Backend::Headless)) {
-    std::fprintf(stderr, "brantivo: --headless is not available in this build; it needs a desktop\n");
+  // Renders draw offscreen, so they need the headless backend too.
+  if ((options.headless || isOfflineRun(options)) && !platform::offersBackend(platform::Backend::Headless)) {
+    std::fprintf(stderr, "brantivo: %s is not available in this build; it needs a desktop\n",
+                 options.headless ? "--headless" : "rendering to files");
     return 2;
   }
   if (!prepareOfflineRun(options, error)) {

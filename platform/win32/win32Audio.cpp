@@ -28,7 +28,10 @@ class Win32WaveOut : public WaveOut {
   explicit Win32WaveOut(HWAVEOUT handle) : handle(handle) {}
   ~Win32WaveOut() override { close(); }
 
-  void reset() override { waveOutReset(handle); }
+  void reset() override {
+    waveOutReset(handle);
+    afterReset = true;
+  }
   void prepareHeader(WaveHeader& header) override {
     WAVEHDR& record = recordFor(header);
     waveOutPrepareHeader(handle, &record, sizeof record);
@@ -36,6 +39,9 @@ class Win32WaveOut : public WaveOut {
   }
   void write(WaveHeader& header) override {
     WAVEHDR& record = recordFor(header);
+    if (ranDry()) ++gaps;
+    afterReset = false;
+    written = true;
     waveOutWrite(handle, &record, sizeof record);
     header.flags = record.dwFlags;
   }
@@ -54,8 +60,18 @@ class Win32WaveOut : public WaveOut {
     if (closed || waveOutGetPosition(handle, &time, sizeof time) != MMSYSERR_NOERROR) return 0;
     return time.u.sample;
   }
+  uint32_t underruns() override { return gaps; }
 
  private:
+  // Nothing queued any more although buffers were written and not reset:
+  // the device played everything and waited for more.
+  bool ranDry() const {
+    if (!written || afterReset) return false;
+    for (const auto& entry : records)
+      if (entry.second.dwFlags & WHDR_INQUEUE) return false;
+    return true;
+  }
+
   WAVEHDR& recordFor(WaveHeader& header) {
     WAVEHDR& record = records[&header];
     record.lpData = const_cast<char*>(header.data);
@@ -68,6 +84,9 @@ class Win32WaveOut : public WaveOut {
   std::map<WaveHeader*, WAVEHDR> records;
   std::mutex closing;  // the position may be asked from another thread
   bool closed = false;
+  bool written = false;
+  bool afterReset = false;
+  uint32_t gaps = 0;
 };
 
 void describeError(MMRESULT result, std::string& error) {

@@ -172,6 +172,12 @@ bool desktopMode(DisplayMode& mode) {
 }
 
 // On Windows a null pointer really means that the driver lacks the function.
+// The window stays until the process ends, as designed; what must not
+// outlive the player is the switched display mode.
+void closeWindow() { restoreDisplayMode(); }
+
+bool displayModeSwitched() { return win.displaySwitched; }
+
 void* getProcAddress(const char* name) { return reinterpret_cast<void*>(wglGetProcAddress(name)); }
 
 void swapBuffers() { SwapBuffers(win.deviceContext); }
