@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -28,9 +30,14 @@ int pressInDialog(const std::string& key, const std::filesystem::path& screensho
   }
 }
 
-const std::filesystem::path screenshot = std::filesystem::temp_directory_path() / "brantivo-dialog.png";
+// Each test has a file of its own: ctest runs them in parallel processes.
+std::filesystem::path screenshotFor(const char* test) {
+  return std::filesystem::temp_directory_path() /
+         ("brantivo-dialog-" + std::string(test) + "-" + std::to_string(getpid()) + ".png");
+}
 
 TEST(DisplayModeDialogTest, EnterConfirmsThePreselectedMode) {
+  const std::filesystem::path screenshot = screenshotFor("enter");
   std::filesystem::remove(screenshot);
   std::string said;
   ASSERT_EQ(pressInDialog("Return", screenshot, said), 0) << said;
@@ -39,9 +46,11 @@ TEST(DisplayModeDialogTest, EnterConfirmsThePreselectedMode) {
   ASSERT_TRUE(stbi_info(screenshot.c_str(), &width, &height, &channels)) << said;
   EXPECT_EQ(width, 1920);
   EXPECT_EQ(height, 1080);
+  std::filesystem::remove(screenshot);
 }
 
 TEST(DisplayModeDialogTest, EscapeEndsThePlayerWithExitCodeZero) {
+  const std::filesystem::path screenshot = screenshotFor("escape");
   std::filesystem::remove(screenshot);
   std::string said;
   ASSERT_EQ(pressInDialog("Escape", screenshot, said), 0) << said;
