@@ -166,8 +166,10 @@ TEST(GoldenFrames, ShippedShowMatchesItsReviewedFrames) {
     if (!goldenSelected(g.name)) continue;
     const RgbImage frame = renderGolden(g.beat);
     if (regeneratingGoldens()) {
-      EXPECT_TRUE(frame.writePng(goldenPath(g))) << goldenPath(g);
-      std::printf("wrote %s: look at it before committing it\n", goldenPath(g).c_str());
+      std::filesystem::create_directories(std::filesystem::path(goldenPath(g)).parent_path());
+      const bool written = frame.writePng(goldenPath(g));
+      EXPECT_TRUE(written) << "could not write " << goldenPath(g);
+      if (written) std::printf("wrote %s: look at it before committing it\n", goldenPath(g).c_str());
     } else {
       expectMatchesGolden(g, frame);
     }
