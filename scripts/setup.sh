@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only the missing ones), then
-# configures and builds into build/. Sourced by ./run and ./test.
+# configures and builds into build/ (or $BRANTIVO_BUILD_DIR; with
+# BRANTIVO_SANITIZE=ON a sanitizer build). Run by ./run and ./test.
 set -euo pipefail
 
 packages=(
@@ -50,6 +51,7 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BRANTIVO_BUILD_DIR:-$root/build}
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRANTIVO_SANITIZE="${BRANTIVO_SANITIZE:-OFF}"
 fi
 cmake --build "$build_dir" -j"$(nproc)"

@@ -5,12 +5,23 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the sanitizer owns the allocator, and a malloc of
+// our own would be called by its start-up before it can serve it. The
+// sanitizer build wraps instead (-Wl,--wrap): only the calls made by code
+// linked into the test program (ours and the stb decoders) pass through here.
+#define BRANTIVO_REPLACE(name) __wrap_##name
+#define BRANTIVO_ALLOCATOR(name) __real_##name
+#else
 // glibc's own entry points, so that the replacements below can forward.
+#define BRANTIVO_REPLACE(name) name
+#define BRANTIVO_ALLOCATOR(name) __libc_##name
+extern "C" void __libc_free(void* block);
+#endif
 extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-void __libc_free(void* block);
+void* BRANTIVO_ALLOCATOR(malloc)(std::size_t size);
+void* BRANTIVO_ALLOCATOR(calloc)(std::size_t count, std::size_t size);
+void* BRANTIVO_ALLOCATOR(realloc)(void* block, std::size_t size);
 }
 
 namespace {
@@ -27,14 +38,18 @@ bool note(std::size_t bytes) {
 }  // namespace
 
 extern "C" {
-void* malloc(std::size_t size) { return note(size) ? __libc_malloc(size) : nullptr; }
-void* calloc(std::size_t count, std::size_t size) {
+void* BRANTIVO_REPLACE(malloc)(std::size_t size) { return note(size) ? BRANTIVO_ALLOCATOR(malloc)(size) : nullptr; }
+void* BRANTIVO_REPLACE(calloc)(std::size_t count, std::size_t size) {
   std::size_t bytes = 0;
   if (__builtin_mul_overflow(count, size, &bytes)) bytes = SIZE_MAX;
-  return note(bytes) ? __libc_calloc(count, size) : nullptr;
+  return note(bytes) ? BRANTIVO_ALLOCATOR(calloc)(count, size) : nullptr;
 }
-void* realloc(void* block, std::size_t size) { return note(size) ? __libc_realloc(block, size) : nullptr; }
+void* BRANTIVO_REPLACE(realloc)(void* block, std::size_t size) {
+  return note(size) ? BRANTIVO_ALLOCATOR(realloc)(block, size) : nullptr;
+}
+#if !defined(__SANITIZE_ADDRESS__)
 void free(void* block) { __libc_free(block); }
+#endif
 }
 
 namespace allocationCounter {
