@@ -87,9 +87,18 @@ MusicOptions musicOptionsFor(const CommandLine& options) {
   return music;
 }
 
-// The frame loop: one message or one frame per iteration, until the music
-// reaches the end time, Escape, or the requested number of frames.
-// With keepFrames each frame is copied before its swap, for the screenshot.
+// The table goes to stderr whether or not the file can be written.
+bool finishProfile(const std::string& path) {
+  printStartupPhases(stderr);
+  printProfileTable(stderr);
+  std::string error;
+  if (writeProfile(path, error)) return true;
+  std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+  return false;
+}
+
+}  // namespace
+
 void frameLoop(long frameLimit, bool keepFrames) {
   platform::Message message;
   long framesDrawn = 0;
@@ -109,18 +118,6 @@ void frameLoop(long frameLimit, bool keepFrames) {
     if (++framesDrawn == frameLimit) break;
   }
 }
-
-// The table goes to stderr whether or not the file can be written.
-bool finishProfile(const std::string& path) {
-  printStartupPhases(stderr);
-  printProfileTable(stderr);
-  std::string error;
-  if (writeProfile(path, error)) return true;
-  std::fprintf(stderr, "brantivo: %s\n", error.c_str());
-  return false;
-}
-
-}  // namespace
 
 void pumpWaitingMessages() {
   platform::Message message;

@@ -106,10 +106,18 @@ void RenderTarget::destroy() {
   glDeleteFramebuffers(1, &framebuffer.name);
 }
 
+namespace {
+
+// A mip level is at least one pixel along each side: past the level where
+// the shorter side reaches one, only the longer side halves.
+int32_t levelSize(int32_t size, int32_t level) { return size >> level > 0 ? size >> level : 1; }
+
+}  // namespace
+
 void RenderTarget::begin() {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
   glGetIntegerv(GL_VIEWPORT, savedViewport);
-  glViewport(0, 0, width >> currentLevel, height >> currentLevel);
+  glViewport(0, 0, levelSize(width, currentLevel), levelSize(height, currentLevel));
   framebuffer.bind();
 }
 
@@ -135,7 +143,7 @@ void RenderTarget::setLevel(int32_t k) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, colorTextures[i], k);
   }
   currentLevel = k;
-  glViewport(0, 0, width >> k, height >> k);
+  glViewport(0, 0, levelSize(width, k), levelSize(height, k));
 }
 
 void RenderTarget::bindTexture(GLenum unit, int32_t index) {

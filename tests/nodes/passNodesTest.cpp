@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -336,6 +338,117 @@ TEST_F(PassNodes, PyramidOfTwoByTwoWritesBothLevelsOfBothTargets) {
   glDeleteTextures(1, &source);
 }
 
+// An RGBA float picture as read back from a texture level.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<float> pixels;
+};
+
+Picture textureLevel(GLuint texture, GLint level) {
+  Picture p;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &p.width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &p.height);
+  p.pixels = texturePixels(texture, level);
+  return p;
+}
+
+// Bilinear sample at texture coordinates (s, t) with mirrored-repeat wrapping,
+// as the pyramid's targets are sampled.
+std::array<double, 4> sampleMirrored(const Picture& p, double s, double t) {
+  auto wrap = [](int i, int size) {
+    const int m = ((i % (2 * size)) + 2 * size) % (2 * size);
+    return m < size ? m : 2 * size - 1 - m;
+  };
+  const double x = s * p.width - 0.5, y = t * p.height - 0.5;
+  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  const double fx = x - x0, fy = y - y0;
+  std::array<double, 4> out{};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      const double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+      const Rgba texel = pixelAt(p.pixels, p.width, wrap(x0 + dx, p.width), wrap(y0 + dy, p.height));
+      for (int k = 0; k < 4; ++k) out[k] += weight * texel[k];
+    }
+  return out;
+}
+
+// One pass of the bloom pyramid's Gaussian at a level of size w x h, read
+// from `source`: 17 taps one pixel of the level apart, sigma 1.2 at level 0
+// and 2.4 above it, taps at full resolution weighted by 1 / (1 + luma).
+Picture pyramidPass(const Picture& source, int w, int h, int level, int pass) {
+  const bool fullResolution = std::max(0, level - (1 - pass)) == 0;
+  const double sigma = 8.0 * (0.15 + 0.15 * std::min(level, 1));
+  Picture out{w, h, std::vector<float>(static_cast<size_t>(w) * h * 4)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum[3] = {0, 0, 0}, weightSum = 0;
+      for (int i = -8; i <= 8; ++i) {
+        const double s = (x + 0.5 + (pass == 0 ? i : 0)) / w, t = (y + 0.5 + (pass == 1 ? i : 0)) / h;
+        const std::array<double, 4> c = sampleMirrored(source, s, t);
+        double weight = std::exp(-i * i / (2 * sigma * sigma));
+        if (fullResolution) weight /= 1 + std::max(0.0, 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]);
+        for (int k = 0; k < 3; ++k) sum[k] += weight * c[k];
+        weightSum += weight;
+      }
+      float* o = &out.pixels[(static_cast<size_t>(y) * w + x) * 4];
+      for (int k = 0; k < 3; ++k) o[k] = static_cast<float>(sum[k] / weightSum);
+      o[3] = 1;
+    }
+  return out;
+}
+
+void expectPicturesNear(const Picture& actual, const Picture& expected, const char* what) {
+  ASSERT_EQ(actual.width, expected.width) << what;
+  ASSERT_EQ(actual.height, expected.height) << what;
+  for (size_t i = 0; i < actual.pixels.size(); ++i)
+    ASSERT_NEAR(actual.pixels[i], expected.pixels[i], 1e-4) << what << ", pixel " << i / 4 << " channel " << i % 4;
+}
+
+// Level n blurs along x what the first target holds at level n - 1 (the
+// source picture for level 0) into the second target, then along y from
+// there into the first, with the level's own pixel size and the level number
+// the blur's width follows. Each pass of each level is checked against a
+// reference computed from what the node read, so a wrong source, level or
+// pixel size shows at the level where it happens.
+TEST_F(PassNodes, PyramidLevelsBlurTheLevelAboveWithTheirOwnLevelNumber) {
+  ensureProgramBuilt(bloomPyramidProgram);
+  constexpr int w = 8, h = 4;
+  Picture picture{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool hot = x == 5 && y == 1;
+      for (float v : {hot ? 6.0f : 0.1f * x, hot ? 3.0f : 0.25f * y, 0.3f * ((x + y) % 3), 1.0f})
+        picture.pixels.push_back(v);
+    }
+  GLuint source = 0;
+  glGenTextures(1, &source);
+  glBindTexture(GL_TEXTURE_2D, source);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, picture.pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  std::unique_ptr<PyramidPassNode> node(makeNode<PyramidPassNode>(
+      {constantInt(slotProgram, bloomPyramidProgram), intInput(w), intInput(h),
+       constantInt(slotTexture, static_cast<int32_t>(source))},
+      {slotTexture}));
+  node->evaluate();
+  ASSERT_EQ(node->targets[0]->currentLevel, 3) << "8x4, 4x2, 2x1, 1x1";
+  Picture above = picture;
+  for (int level = 0, lw = w, lh = h; level <= 3; ++level, lw = std::max(1, lw / 2), lh = std::max(1, lh / 2)) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    const Picture across = textureLevel(node->targets[1]->colorTexture(0), level);
+    const Picture done = textureLevel(node->targets[0]->colorTexture(0), level);
+    expectPicturesNear(across, pyramidPass(above, lw, lh, level, 0), "pass 0, second target");
+    expectPicturesNear(done, pyramidPass(across, lw, lh, level, 1), "pass 1, first target");
+    above = done;
+  }
+  glDeleteTextures(1, &source);
+}
+
 // Temporal antialiasing with a still camera keeps half the previous history's
 // alpha, so the alpha each run writes shows which history it read.
 TEST_F(PassNodes, FeedbackRunsAlternateHistoriesAndReadTheOneBefore) {
@@ -424,6 +537,46 @@ TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
   // thousand pixels of the 236,544.
   EXPECT_GT(white, 1500u);
   EXPECT_LT(white, 6000u);
+  glDeleteTextures(1, &picture);
+}
+
+
+// The node sends its point count to the program at 101 as well as drawing
+// that many points: every point of a grey picture lands in the parade, one
+// in each channel's column, and the samples spread across the columns as
+// the count says (a count the program did not get would put them all in one).
+TEST_F(PassNodes, ScopesNodePlacesAsManyPointsAsItsCount) {
+  ensureProgramBuilt(scopesProgram);
+  const GLuint picture = filledTexture(4, 4, GL_RGBA32F, {0.25f, 0.25f, 0.25f, 1});
+  for (int32_t count : {300, 1729}) {
+    SCOPED_TRACE(testing::Message() << count << " points");
+    std::unique_ptr<ScopesNode> node(makeNode<ScopesNode>(
+        {constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(count), floatInput(1),
+         constantInt(slotTexture, static_cast<int32_t>(picture))},
+        {slotTexture}));
+    node->evaluate();
+    EXPECT_EQ(uniformValue(scopesProgram, 101, 1)[0], static_cast<float>(count));
+    const std::vector<float> pixels = texturePixels(node->outputs[0].value.u);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(scopesWidth) * scopesHeight * 4);
+    // The parade's three columns end at x 591; rows 30 to 220 lie between
+    // the graticule's 10 % and 90 % lines. Grey 0.25 sits on row 64.
+    double energy[3] = {0, 0, 0};
+    std::vector<int> columns[3];
+    for (int y = 30; y <= 220; ++y)
+      for (int x = 0; x < 591; ++x) {
+        const Rgba p = pixelAt(pixels, scopesWidth, x, y);
+        if (p[0] + p[1] + p[2] == 0) continue;
+        EXPECT_EQ(y, 64) << "x " << x;
+        for (int k = 0; k < 3; ++k) energy[k] += p[k];
+        const int dominant = p[0] > p[1] && p[0] > p[2] ? 0 : p[1] > p[2] ? 1 : 2;
+        columns[dominant].push_back(x);
+      }
+    for (int k = 0; k < 3; ++k) {
+      // Each point adds half its colour: 1 in its own channel, 0.02 in the others.
+      EXPECT_NEAR(energy[k], count * 0.5 * 1.04, 0.01 * count) << "channel " << k;
+      EXPECT_GE(columns[k].size(), static_cast<size_t>(count / 256 * 3)) << "channel " << k;
+    }
+  }
   glDeleteTextures(1, &picture);
 }
 
