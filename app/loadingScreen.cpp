@@ -17,7 +17,6 @@ namespace {
 constexpr unsigned char loadingGlyph = 'N';
 
 struct LoadingFont {
-  platform::OutlineFont* font = nullptr;
   GLuint listBase = 0;
   platform::GlyphMetricsFloat metrics[256] = {};
 };
@@ -47,9 +46,10 @@ void drawRays(float shortAmount, float longAmount) {
 }  // namespace
 
 void createLoadingFont() {
-  loading.font = platform::createFont("Webdings", platform::FontCharset::Symbol);
+  platform::OutlineFont* font = platform::createFont("Webdings", platform::FontCharset::Symbol);
   loading.listBase = glGenLists(256);
-  platform::useFontOutlines(loading.font, 0, 255, loading.listBase, 0.0f, 0.2f, loading.metrics);
+  platform::useFontOutlines(font, 0, 255, loading.listBase, 0.0f, 0.2f, loading.metrics);
+  platform::destroyFont(font);  // the lists hold the glyphs
 }
 
 void showLoadingProgress(uint32_t step, uint32_t steps) {

@@ -11,6 +11,7 @@ void createTextFont() {
   textFontListBase = glGenLists(256);
   platform::OutlineFont* font = platform::createFont("Arial", platform::FontCharset::Default);
   platform::useFontOutlines(font, 0, 255, textFontListBase, 0.0f, 0.0f, textGlyphMetrics);
+  platform::destroyFont(font);  // the lists hold the glyphs
 }
 
 void drawText(const char* text, bool centred) {

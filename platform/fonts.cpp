@@ -324,10 +324,17 @@ OutlineFont* createFont(const char* faceName, FontCharset charset) {
   FT_Face face = nullptr;
   if (!fontLibrary() || !findFaceFile(standIn ? standIn->family : faceName, path, index) ||
       FT_New_Face(fontLibrary(), path.c_str(), index, &face) != 0 || !FT_IS_SCALABLE(face)) {
+    if (face) FT_Done_Face(face);
     std::fprintf(stderr, "brantivo: no outline font for \"%s\" is installed; its glyphs stay empty\n", faceName);
     return nullptr;
   }
   return new OutlineFont{face, charset, standIn};
+}
+
+void destroyFont(OutlineFont* font) {
+  if (!font) return;
+  FT_Done_Face(font->face);
+  delete font;
 }
 
 bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase, float deviation,

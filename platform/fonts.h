@@ -25,8 +25,10 @@ struct OutlineFont;
 
 // Finds a face by name (or its metric-compatible stand-in) in the system's
 // fonts. Returns null, after one line on stderr, when nothing fitting is
-// installed. Fonts live until the process ends.
+// installed.
 OutlineFont* createFont(const char* faceName, FontCharset charset);
+// Releases a font (null is allowed); lists compiled from it stay valid.
+void destroyFont(OutlineFont* font);
 
 // Compiles list listBase + i for code first + i, i from 0 to count - 1. Each
 // list draws its glyph's filled outline in em units in the z = 0 plane (facing

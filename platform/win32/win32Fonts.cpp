@@ -30,6 +30,16 @@ OutlineFont* createFont(const char* faceName, FontCharset charset) {
   return new OutlineFont{handle};
 }
 
+void destroyFont(OutlineFont* font) {
+  if (!font) return;
+  // A font selected into a device context cannot be deleted.
+  const HDC deviceContext = win32DeviceContext();
+  if (deviceContext && GetCurrentObject(deviceContext, OBJ_FONT) == font->handle)
+    SelectObject(deviceContext, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font->handle);
+  delete font;
+}
+
 bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase,
                      float deviation, float extrusion, GlyphMetricsFloat* metrics) {
   if (!font) return false;

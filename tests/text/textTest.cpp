@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,9 @@ TEST_F(TextFontTest, HolesFollowTheOutlineWinding) {
 }
 
 TEST_F(TextFontTest, ExtrudedGlyphsHaveSideWallsAndFlatOnesDoNot) {
-  platform::OutlineFont* font = platform::createFont("Arial", platform::FontCharset::Default);
+  const std::unique_ptr<platform::OutlineFont, void (*)(platform::OutlineFont*)> owned(
+      platform::createFont("Arial", platform::FontCharset::Default), platform::destroyFont);
+  platform::OutlineFont* font = owned.get();
   ASSERT_NE(font, nullptr);
   const GLuint flat = glGenLists(256), deep = glGenLists(256);
   platform::GlyphMetricsFloat metrics[256] = {};
