@@ -285,7 +285,8 @@ TEST(OtherProgramsATest, IndirectLightSeesOpenSkyOnFlatGroundAndOcclusionInAPit)
       const float r = std::hypot(x - 32.0f, y - 32.0f);
       for (int c = 0; c < 4; ++c) pit[(static_cast<std::size_t>(y) * n + x) * 4 + c] = r > 2.5f && r < 8.0f ? 6.0f : 0.0f;
     }
-  const float* bottom = pixel(run(pit, 1.0f), n, 32, 32);
+  const Pixels lit = run(pit, 1.0f);
+  const float* bottom = pixel(lit, n, 32, 32);
   EXPECT_LT(bottom[3], 0.9f) << "the walls hide part of the sky";
   EXPECT_GE(bottom[3], 0.0f);
   EXPECT_GT(bottom[0], 0.0f) << "the lit walls send light down";
