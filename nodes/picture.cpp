@@ -1,0 +1,177 @@
+#include "nodes/picture.h"
+
+#include <stb/stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+DecodedPicture refused(const char* problem) {
+  DecodedPicture picture;
+  picture.problem = problem;
+  return picture;
+}
+
+constexpr const char* tooLargeForTexture = "larger than the biggest texture OpenGL makes";
+constexpr const char* tooManyPixels = "has more pixels than any picture of a show (over 64 million)";
+
+const char* sizeProblem(int width, int height, int maxTextureSize) {
+  // The decoder takes a PNM header's width of 0 and returns a block for no
+  // pixels at all.
+  if (width < 1 || height < 1) return "has no pixels";
+  if (width > maxTextureSize || height > maxTextureSize) return tooLargeForTexture;
+  if (static_cast<long long>(width) * height > maxPicturePixels) return tooManyPixels;
+  return nullptr;
+}
+
+// The decoder's reason, unless it is empty or carries bytes of the file: for
+// an unknown PNG chunk it is the chunk's type, four bytes that may be
+// control characters, which must not reach a terminal.
+const char* printable(const char* reason) {
+  constexpr const char* general = "does not decode as a picture";
+  if (!reason || !reason[0]) return general;
+  for (const char* c = reason; *c; ++c)
+    if (*c < ' ' || *c > '~') return general;
+  return reason;
+}
+
+// Debian's stb_image (2.27) builds a JPEG Huffman table from the sixteen
+// code counts of a DHT segment without checking that they add up to at most
+// the table's 256 symbols, and then writes that many symbols into it: up to
+// 4,080 bytes past its end. The segments are found here as the decoder finds
+// them, every 0xFF (after fill bytes) followed by a marker that takes a
+// length, in the headers and between the scans alike, and a table with more
+// than 256 codes refuses the file before the decoder sees it.
+bool jpegTablesOverflow(const unsigned char* b, std::size_t size) {
+  // Fill bytes may stand before the start-of-image marker too.
+  std::size_t i = 1;
+  if (size < 2 || b[0] != 0xFF) return false;
+  while (i < size && b[i] == 0xFF) ++i;
+  if (i >= size || b[i] != 0xD8) return false;
+  ++i;
+  auto at = [&](std::size_t k) -> unsigned { return k < size ? b[k] : 0; };  // the decoder reads 0 past the end
+  while (i + 1 < size) {
+    if (b[i] != 0xFF) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < size && b[j] == 0xFF) ++j;
+    if (j >= size) break;
+    const unsigned marker = b[j];
+    // Stuffing, restart markers, start and end of image, TEM: no length.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+      i = j + 1;
+      continue;
+    }
+    const std::size_t length = at(j + 1) << 8 | at(j + 2);
+    std::size_t next = j + 1 + length;
+    if (marker == 0xC4) {
+      long left = static_cast<long>(length) - 2;
+      std::size_t p = j + 3;
+      while (left > 0) {
+        const unsigned q = at(p++);
+        if ((q >> 4) > 1 || (q & 15) > 3) return false;  // the decoder stops there
+        unsigned codes = 0;
+        for (int k = 0; k < 16; ++k) codes += at(p++);
+        if (codes > 256) return true;
+        p += codes;
+        left -= 17 + static_cast<long>(codes);
+      }
+      if (left != 0) return false;  // the decoder stops there too
+      next = p;
+    }
+    if (length < 2) return false;
+    i = next;
+  }
+  return false;
+}
+
+// Debian's stb_image (2.27) reads a Radiance HDR scanline's run-length data
+// as runs and dumps until the scanline is full; past the end of the bytes it
+// reads zeros, and a dump of zero pixels never fills it: a truncated file
+// hangs the decoder for good. The scanlines are walked here as the decoder
+// walks them (it switches to flat pixels on a scanline that does not start
+// 2, 2, and stops at a wrong length or an overlong run), and a file whose
+// run-length data ends inside a scanline is refused.
+bool hdrRunsEndEarly(const unsigned char* b, std::size_t size, int width, int height) {
+  auto startsWith = [&](const char* magic) {
+    const std::size_t n = std::strlen(magic);
+    return size >= n && std::memcmp(b, magic, n) == 0;
+  };
+  if (!startsWith("#?RADIANCE\n") && !startsWith("#?RGBE\n")) return false;
+  if (width < 8 || width >= 32768) return false;  // flat pixels only
+  std::size_t p = 0;
+  auto skipLine = [&] {
+    while (p < size && b[p] != '\n') ++p;
+    if (p < size) ++p;
+  };
+  skipLine();  // the magic
+  for (;;) {   // the header, up to an empty line
+    if (p >= size) return false;
+    const bool empty = b[p] == '\n';
+    skipLine();
+    if (empty) break;
+  }
+  skipLine();  // the resolution
+  auto next = [&]() -> int { return p < size ? b[p++] : (++p, 0); };
+  for (int row = 0; row < height; ++row) {
+    const int c1 = next(), c2 = next(), high = next();
+    if (c1 != 2 || c2 != 2 || (high & 0x80)) return false;
+    if ((high << 8 | next()) != width) return false;
+    for (int channel = 0; channel < 4; ++channel) {
+      int filled = 0;
+      while (filled < width) {
+        if (p >= size) return true;  // zeros from here on: a dump of nothing, for ever
+        int count = next();
+        if (count > 128) {
+          next();
+          count -= 128;
+        } else {
+          p += static_cast<std::size_t>(count);
+        }
+        if (count > width - filled) return false;
+        filled += count;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+DecodedPicture decodePicture(const unsigned char* bytes, std::size_t size, int maxTextureSize) {
+  if (size > INT_MAX) return refused("too large to decode");
+  const int length = static_cast<int>(size);
+  // Before anything of the decoder's, the header reading too: it builds the
+  // Huffman tables.
+  if (jpegTablesOverflow(bytes, size)) return refused("bad DHT header");
+  // The header alone says how much the decoder is about to allocate. Where it
+  // cannot be read, the decoder below says why the bytes are no picture.
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    if (const char* problem = sizeProblem(width, height, maxTextureSize)) return refused(problem);
+    if (hdrRunsEndEarly(bytes, size, width, height)) return refused("bad RLE data in HDR");
+    // Debian's stb_image (2.27) converts a 16-bit PNM's channels as if they
+    // were 8-bit ones and then reads twice the block it made.
+    if (size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6') &&
+        stbi_is_16_bit_from_memory(bytes, length))
+      return refused("16-bit PNM pictures are not read");
+  }
+  DecodedPicture picture;
+  picture.pixels = stbi_load_from_memory(bytes, length, &picture.width, &picture.height, &channels, 4);
+  if (!picture.pixels) return refused(printable(stbi_failure_reason()));
+  // Checked again on what was decoded, which is what the texture gets.
+  if (const char* problem = sizeProblem(picture.width, picture.height, maxTextureSize)) {
+    freePicture(picture);
+    return refused(problem);
+  }
+  return picture;
+}
+
+void freePicture(DecodedPicture& picture) {
+  stbi_image_free(picture.pixels);
+  picture.pixels = nullptr;
+  picture.width = picture.height = 0;
+}
