@@ -103,18 +103,28 @@ bool hdrRunsEndEarly(const unsigned char* b, std::size_t size, int width, int he
   if (!startsWith("#?RADIANCE\n") && !startsWith("#?RGBE\n")) return false;
   if (width < 8 || width >= 32768) return false;  // flat pixels only
   std::size_t p = 0;
-  auto skipLine = [&] {
-    while (p < size && b[p] != '\n') ++p;
-    if (p < size) ++p;
+  // A header line as the decoder reads it: up to a newline or the end, and
+  // empty when it is no characters or starts with a NUL byte.
+  auto lineIsEmpty = [&] {
+    auto get = [&]() -> char { return p < size ? static_cast<char>(b[p++]) : '\0'; };
+    std::size_t length = 0;
+    char first = '\0';
+    char c = get();
+    while (p < size && c != '\n') {
+      if (length++ == 0) first = c;
+      if (length == 1023) {
+        while (p < size && get() != '\n') {
+        }
+        break;
+      }
+      c = get();
+    }
+    return length == 0 || first == '\0';
   };
-  skipLine();  // the magic
-  for (;;) {   // the header, up to an empty line
-    if (p >= size) return false;
-    const bool empty = b[p] == '\n';
-    skipLine();
-    if (empty) break;
+  lineIsEmpty();  // the magic
+  while (!lineIsEmpty()) {
   }
-  skipLine();  // the resolution
+  lineIsEmpty();  // the resolution
   auto next = [&]() -> int { return p < size ? b[p++] : (++p, 0); };
   for (int row = 0; row < height; ++row) {
     const int c1 = next(), c2 = next(), high = next();
