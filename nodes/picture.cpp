@@ -36,21 +36,25 @@ const char* printable(const char* reason) {
   return reason;
 }
 
-// Debian's stb_image (2.27) builds a JPEG Huffman table from the sixteen
-// code counts of a DHT segment without checking that they add up to at most
-// the table's 256 symbols, and then writes that many symbols into it: up to
-// 4,080 bytes past its end. The segments are found here as the decoder finds
-// them, every 0xFF (after fill bytes) followed by a marker that takes a
-// length, in the headers and between the scans alike, and a table with more
-// than 256 codes refuses the file before the decoder sees it.
-bool jpegTablesOverflow(const unsigned char* b, std::size_t size) {
+// Two faults of Debian's stb_image (2.27) in JPEG Huffman tables. It builds
+// a table from the sixteen code counts of a DHT segment without checking
+// that they add up to at most the table's 256 symbols, and then writes that
+// many symbols into it: up to 4,080 bytes past its end. And a scan may name
+// a table that no DHT segment defined, which the decoder then reads as it
+// finds it in freshly allocated memory: a 44-byte file crashes the player.
+// The segments are found here as the decoder finds them, every 0xFF (after
+// fill bytes) followed by a marker that takes a length, in the headers and
+// between the scans alike. Returns the reason to refuse the file, or null.
+const char* jpegHuffmanProblem(const unsigned char* b, std::size_t size) {
   // Fill bytes may stand before the start-of-image marker too.
   std::size_t i = 1;
-  if (size < 2 || b[0] != 0xFF) return false;
+  if (size < 2 || b[0] != 0xFF) return nullptr;
   while (i < size && b[i] == 0xFF) ++i;
-  if (i >= size || b[i] != 0xD8) return false;
+  if (i >= size || b[i] != 0xD8) return nullptr;
   ++i;
   auto at = [&](std::size_t k) -> unsigned { return k < size ? b[k] : 0; };  // the decoder reads 0 past the end
+  bool defined[2][4] = {};  // [DC, AC][table]
+  bool progressive = false;
   while (i + 1 < size) {
     if (b[i] != 0xFF) {
       ++i;
@@ -67,25 +71,42 @@ bool jpegTablesOverflow(const unsigned char* b, std::size_t size) {
     }
     const std::size_t length = at(j + 1) << 8 | at(j + 2);
     std::size_t next = j + 1 + length;
+    if (marker == 0xC2) progressive = true;
     if (marker == 0xC4) {
       long left = static_cast<long>(length) - 2;
       std::size_t p = j + 3;
       while (left > 0) {
         const unsigned q = at(p++);
-        if ((q >> 4) > 1 || (q & 15) > 3) return false;  // the decoder stops there
+        if ((q >> 4) > 1 || (q & 15) > 3) return nullptr;  // the decoder stops there
         unsigned codes = 0;
         for (int k = 0; k < 16; ++k) codes += at(p++);
-        if (codes > 256) return true;
+        if (codes > 256) return "bad DHT header";
+        defined[q >> 4][q & 15] = true;
         p += codes;
         left -= 17 + static_cast<long>(codes);
       }
-      if (left != 0) return false;  // the decoder stops there too
+      if (left != 0) return nullptr;  // the decoder stops there too
       next = p;
     }
-    if (length < 2) return false;
+    if (marker == 0xDA) {
+      // Baseline scans decode with both tables of each component; progressive
+      // ones with the DC table in a first DC scan and the AC table otherwise.
+      const unsigned components = at(j + 3);
+      const std::size_t after = j + 4 + 2 * static_cast<std::size_t>(components);
+      const unsigned spectralStart = at(after), approximationHigh = at(after + 2) >> 4;
+      const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+      const bool usesAc = !progressive || spectralStart != 0;
+      for (unsigned c = 0; c < components; ++c) {
+        const unsigned tables = at(j + 5 + 2 * c);
+        if ((tables >> 4) > 3 || (tables & 15) > 3) return nullptr;  // the decoder refuses it
+        if ((usesDc && !defined[0][tables >> 4]) || (usesAc && !defined[1][tables & 15]))
+          return "scan uses an undefined Huffman table";
+      }
+    }
+    if (length < 2) return nullptr;
     i = next;
   }
-  return false;
+  return nullptr;
 }
 
 // Debian's stb_image (2.27) reads a Radiance HDR scanline's run-length data
@@ -156,7 +177,7 @@ DecodedPicture decodePicture(const unsigned char* bytes, std::size_t size, int m
   const int length = static_cast<int>(size);
   // Before anything of the decoder's, the header reading too: it builds the
   // Huffman tables.
-  if (jpegTablesOverflow(bytes, size)) return refused("bad DHT header");
+  if (const char* problem = jpegHuffmanProblem(bytes, size)) return refused(problem);
   // The header alone says how much the decoder is about to allocate. Where it
   // cannot be read, the decoder below says why the bytes are no picture.
   int width = 0, height = 0, channels = 0;
