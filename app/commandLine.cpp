@@ -85,8 +85,17 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
       ->type_name("FILE");
 }
 
+// The reason is one line on a terminal: control characters in the text the
+// person typed (a newline, an escape sequence) are shown as '?'.
+std::string shown(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 std::string invalid(const char* option, const std::string& expected, const std::string& text) {
-  return std::string(option) + " expects " + expected + ", not '" + text + "'";
+  return std::string(option) + " expects " + expected + ", not '" + shown(text) + "'";
 }
 
 // Converts the option texts that were given; returns false with the reason.
@@ -103,7 +112,7 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
   if (given("--start") && !parseBeat(t.start, o.startBeat))
     return error = invalid("--start", "a beat from 0", t.start), false;
   if (given("--audio")) {
-    if (t.audio != "none") return error = "--audio knows only 'none', not '" + t.audio + "'", false;
+    if (t.audio != "none") return error = "--audio knows only 'none', not '" + shown(t.audio) + "'", false;
     o.audioNone = true;
   }
   if (given("--fps")) {
@@ -143,6 +152,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, s
   } catch (const CLI::ParseError& e) {
     error = e.what();
     if (const size_t end = error.find('\n'); end != std::string::npos) error.resize(end);
+    error = shown(error);
     if (error.empty()) error = "malformed command line (see --help)";
     return false;
   }

@@ -82,30 +82,53 @@ WaveOutOpener deviceOpener() {
   };
 }
 
-// Reads and decodes the whole file; false (reported) when it cannot.
-bool decodeMusicFile(int& channels, int& totalFrames) {
-  unsigned char* bytes = nullptr;
-  size_t size = 0;
-  const platform::FileStatus status = platform::readWholeFile(musicFile, bytes, size);
-  if (status != platform::FileStatus::Ok) {
-    reportNoMusic(platform::describe(status));
-    return false;
-  }
+// Decodes the file's bytes; false (reported) when they are no track.
+bool decodeMusicBytes(const unsigned char* bytes, size_t size, int& channels, int& totalFrames) {
   if (size > static_cast<size_t>(INT_MAX)) {
-    platform::releaseFile(bytes);
     reportNoMusic("is too large");
     return false;
   }
   int sampleRate = 0;
   totalFrames = stb_vorbis_decode_memory(bytes, static_cast<int>(size), &channels, &sampleRate,
                                          &music.pcm);
-  platform::releaseFile(bytes);
   if (totalFrames < 0 || channels <= 0) {
     reportNoMusic("does not decode as Ogg Vorbis");
     std::free(music.pcm);
     music.pcm = nullptr;
     return false;
   }
+  return true;
+}
+
+// Forgets the previous track and clock, as every start begins.
+void resetForStart() {
+  stopMusic();
+  std::free(music.pcm);
+  music.pcm = nullptr;
+  music.clock = music.options.clock;
+  music.silentBase = music.startFrame;
+  music.channels = 0;
+  music.totalFrames = 0;
+  music.restarted = false;
+  music.framesDrawn = 0;
+}
+
+// Decodes the track and starts the playback thread on it; on bytes that are
+// no track, the silent clock takes over.
+bool startTrack(const unsigned char* bytes, size_t size) {
+  int channels = 0;
+  int totalFrames = 0;
+  if (!decodeMusicBytes(bytes, size, channels, totalFrames)) {
+    goOnSilently(music.startFrame);
+    return false;
+  }
+  music.channels = channels;
+  music.totalFrames = totalFrames;
+  const int32_t firstFrame =
+      music.startFrame < static_cast<uint32_t>(totalFrames) ? static_cast<int32_t>(music.startFrame) : totalFrames;
+  music.framesToPlay = totalFrames - firstFrame;
+  startPlayback(music.pcm, channels, totalFrames, firstFrame, deviceOpener());
+  music.playing = true;
   return true;
 }
 
@@ -150,30 +173,25 @@ void configureMusic(const MusicOptions& options) {
 }
 
 bool startMusic() {
-  stopMusic();
-  std::free(music.pcm);
-  music.pcm = nullptr;
-  music.clock = music.options.clock;
-  music.silentBase = music.startFrame;
-  music.channels = 0;
-  music.totalFrames = 0;
-  music.restarted = false;
-  music.framesDrawn = 0;
+  resetForStart();
   if (!usesMusicFile()) return true;
-  int channels = 0;
-  int totalFrames = 0;
-  if (!decodeMusicFile(channels, totalFrames)) {
+  unsigned char* bytes = nullptr;
+  size_t size = 0;
+  const platform::FileStatus status = platform::readWholeFile(musicFile, bytes, size);
+  if (status != platform::FileStatus::Ok) {
+    reportNoMusic(platform::describe(status));
     goOnSilently(music.startFrame);
     return false;
   }
-  music.channels = channels;
-  music.totalFrames = totalFrames;
-  const int32_t firstFrame =
-      music.startFrame < static_cast<uint32_t>(totalFrames) ? static_cast<int32_t>(music.startFrame) : totalFrames;
-  music.framesToPlay = totalFrames - firstFrame;
-  startPlayback(music.pcm, channels, totalFrames, firstFrame, deviceOpener());
-  music.playing = true;
-  return true;
+  const bool started = startTrack(bytes, size);
+  platform::releaseFile(bytes);
+  return started;
+}
+
+bool startMusicFromBytes(const unsigned char* bytes, size_t size) {
+  resetForStart();
+  if (!usesMusicFile()) return true;
+  return startTrack(bytes, size);
 }
 
 void restartMusic() {

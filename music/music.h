@@ -1,6 +1,7 @@
 // The music and the clock the show runs by: the number of samples played.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,9 @@ void configureMusic(const MusicOptions& options);
 // beyond it), the clock goes on silently from there. The clocks without music
 // need no file.
 bool startMusic();
+// startMusic on bytes given in place of the file's: the same decoding, checks
+// and start. The bytes are not kept.
+bool startMusicFromBytes(const unsigned char* bytes, std::size_t size);
 // The moment the show begins: resumes the device once the playback thread
 // has primed and paused it, waiting a few seconds at most here; a device that
 // gets ready later still starts then.

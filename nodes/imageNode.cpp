@@ -1,17 +1,16 @@
 // Image files turned into mipmapped textures. The files come from outside the
 // program. A file that cannot be read leaves the output at 0, is reported
 // once, and is read again at the node's next run. Bytes that were read but
-// make no texture (they do not decode, or the picture is larger than GL's
-// biggest texture) are reported once and rejected for good: output -1, and
+// make no texture (they do not decode, the picture is larger than GL's
+// biggest texture, or its header claims an absurd number of pixels; see
+// nodes/picture.h) are reported once and rejected for good: output -1, and
 // no further decoding, which for a huge picture would cost most of a second
 // every frame.
-#include <stb/stb_image.h>
-
-#include <climits>
 #include <cstdio>
 
 #include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
+#include "nodes/picture.h"
 #include "platform/files.h"
 
 ImageNode::~ImageNode() {
@@ -38,25 +37,18 @@ void ImageNode::evaluate() {
     const platform::FileStatus status = platform::readWholeFile(fileName, fileData, fileSize);
     if (status != platform::FileStatus::Ok) return reportOnce(platform::describe(status));
   }
-  if (fileSize > INT_MAX) return reject("too large to decode");
-
-  int width = 0, height = 0, channels = 0;
-  unsigned char* pixels =
-      stbi_load_from_memory(fileData, static_cast<int>(fileSize), &width, &height, &channels, 4);
-  if (!pixels) return reject(stbi_failure_reason());
   static GLint maxSize = 0;  // fixed for the context
   if (maxSize == 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-  if (width > maxSize || height > maxSize) {
-    stbi_image_free(pixels);
-    return reject("larger than the biggest texture OpenGL makes");
-  }
+  DecodedPicture picture = decodePicture(fileData, fileSize, maxSize);
+  if (!picture.pixels) return reject(picture.problem);
 
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   // Top row first, unflipped: the image's top is at t = 0.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  stbi_image_free(pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               picture.pixels);
+  freePicture(picture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

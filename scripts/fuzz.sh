@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# By hand: fuzzes the picture, music and command-line paths with libFuzzer.
+#   scripts/fuzz.sh [target|all] [runs]      (default: all, 1000000 runs each)
+# Installs clang and Debian's libFuzzer, builds build-fuzz/ (clang, the core
+# instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer),
+# then runs each target alone, starting from fuzz/corpus/<target>/ plus the
+# seeds of fuzz/makeSeeds.sh, for the given number of executions. New inputs
+# go to build-fuzz/corpus/<target>/; crashes to build-fuzz/crashes/<target>/.
+# At the end one line per target: executions, exec/s, coverage (cov, ft),
+# corpus size and crashes. `scripts/fuzz.sh merge` minimises what was found
+# into fuzz/corpus/ (review it, then commit).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+targets=(pictureFuzz musicFuzz commandLineFuzz)
+which=${1:-all}
+runs=${2:-1000000}
+build=$root/build-fuzz
+
+packages=(clang libclang-rt-14-dev libfuzzer-14-dev ffmpeg)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "fuzz: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DBRANTIVO_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+fi
+cmake --build "$build" -j2 --target "${targets[@]}" showMusic
+
+# The seeds: made fresh, so that a format the decoders read is never missing.
+"$root/fuzz/makeSeeds.sh" "$build/seeds" "$build/show-root/music.ogg" >/dev/null
+
+if [ "$which" = merge ]; then
+  for t in "${targets[@]}"; do
+    rm -rf "$build/merged/$t" && mkdir -p "$build/merged/$t"
+    # Inputs cut short keep the committed corpora small (a few hundred KB in
+    # all); libFuzzer keeps what still adds coverage.
+    case $t in pictureFuzz) cut=300 ;; commandLineFuzz) cut=128 ;; *) cut=12000 ;; esac
+    (cd "$build" && "$build/fuzz/$t" -merge=1 -max_len=$cut -close_fd_mask=2 "$build/merged/$t" "$root/fuzz/corpus/$t" "$build/corpus/$t" \
+      "$build/seeds/$t") 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
+    rm -rf "${root:?}/fuzz/corpus/$t" && cp -r "$build/merged/$t" "$root/fuzz/corpus/$t"
+    echo "$t: $(ls "$root/fuzz/corpus/$t" | wc -l) files, $(du -sk "$root/fuzz/corpus/$t" | cut -f1) KB"
+  done
+  exit 0
+fi
+
+if [ "$which" = all ]; then selected=("${targets[@]}"); else selected=("$which"); fi
+summary=()
+for t in "${selected[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/crashes/$t" "$build/logs"
+  log=$build/logs/$t.log
+  echo "fuzz: $t, $runs runs (log: $log)"
+  start=$(date +%s)
+  status=0
+  # stb_vorbis (Debian's 1.22) leaks its setup allocations on some corrupt
+  # headers, a few kilobytes once per start; left unreported for the music
+  # path, so that the fuzzer goes on to memory errors and hangs.
+  extra=()
+  [ "$t" = musicFuzz ] && extra=(-detect_leaks=0)
+  # The music path prints a line per track it cannot play: stderr of the
+  # target is closed (libFuzzer and the sanitizers still report).
+  (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs="$runs" -close_fd_mask=2 -print_final_stats=1 \
+    -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" "${extra[@]}" \
+    "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$log" 2>&1 || status=$?
+  seconds=$(( $(date +%s) - start ))
+  executions=$(grep -oP 'stat::number_of_executed_units: *\K[0-9]+' "$log" || echo "?")
+  rate=$(grep -oP 'stat::average_exec_per_sec: *\K[0-9]+' "$log" || echo "?")
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  cov=$(grep -oP 'cov: \K[0-9]+' <<<"$last" || echo "?")
+  ft=$(grep -oP 'ft: \K[0-9]+' <<<"$last" || echo "?")
+  corpus=$(grep -oP 'corp: \K[0-9]+/[0-9]+[a-zA-Z]*' <<<"$last" || echo "?")
+  crashes=$(find "$build/crashes/$t" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  line="$t: $executions executions in ${seconds} s, $rate exec/s, cov $cov, ft $ft, corpus $corpus, crash files $crashes, exit $status"
+  echo "$line"
+  summary+=("$line")
+  if [ "$status" -ne 0 ]; then
+    grep -E 'ERROR|SUMMARY|==[0-9]+==|runtime error|Test unit written' "$log" | head -20 || true
+  fi
+done
+echo
+echo "fuzz summary:"
+printf '  %s\n' "${summary[@]}"
