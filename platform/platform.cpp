@@ -1,6 +1,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "platform/backend.h"
 
 namespace platform {
@@ -24,10 +29,34 @@ ContextRequest readContextAttributes(const int* attributes) {
 
 bool offersBackend(Backend) { return true; }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Closing the window unloads Mesa's driver, and the leak check at exit can
+// then no longer name the module of what the driver keeps until exit, so its
+// suppression would not match. The sanitizer build keeps the driver loaded.
+void keepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        const size_t length = name ? std::strlen(name) : 0;
+        if (length > 7 && std::strcmp(name + length - 7, "_dri.so") == 0)
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
+
+}  // namespace
+
 bool openWindow(const WindowRequest& request, std::string& error) {
   const WindowBackend& backend =
       request.backend == Backend::Headless ? headlessBackend() : sdlBackend();
   if (!backend.open(request, error)) return false;
+  keepGlDriverLoaded();
   active = &backend;
   modeSwitched = request.backend == Backend::Desktop && !request.windowed;
   static bool closedAtExit = false;

@@ -68,6 +68,16 @@ bool open(const WindowRequest& request, std::string& error) {
   return true;
 }
 
+// Gives the display back. Its renderer's worker threads end here, before
+// the process's own exit handlers run, rather than while they run.
+void close() {
+  if (egl.display == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(egl.display);
+  eglReleaseThread();
+  egl = EglState{};
+}
+
 void* getProcAddress(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
 void swapBuffers() { eglSwapBuffers(egl.display, egl.surface); }
@@ -121,7 +131,7 @@ int swapInterval(int interval) { return eglSwapInterval(egl.display, interval) =
 }  // namespace headless
 
 const WindowBackend& headlessBackend() {
-  static const WindowBackend backend{headless::open, headless::getProcAddress, headless::swapBuffers, headless::presentedColorBuffer, headless::drawableSize, headless::pollEvent, headless::showMessageBox, headless::hideCursor, headless::createContextAttribs, headless::choosePixelFormat, headless::swapInterval, nullptr};
+  static const WindowBackend backend{headless::open, headless::getProcAddress, headless::swapBuffers, headless::presentedColorBuffer, headless::drawableSize, headless::pollEvent, headless::showMessageBox, headless::hideCursor, headless::createContextAttribs, headless::choosePixelFormat, headless::swapInterval, headless::close};
   return backend;
 }
 
