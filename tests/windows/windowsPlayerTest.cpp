@@ -221,19 +221,21 @@ TEST_P(WindowsPlayer, ArghEndsTheProgram) {
   EXPECT_TRUE(stage->display.waitForWindow("Brantivo", 100).empty());
 }
 
-// Without music.ogg the player says so, the clock stays at the start beat and
-// --frames still ends it; the picture matches the Linux headless player's of
-// the same beat and size (both draw through Mesa).
+// Without music.ogg the player says so and plays silently; --frames still
+// ends it. Its first frame is drawn at the start beat (plus the moment since
+// the show began, a few milliseconds of a slow beat), and matches the Linux
+// headless player's first frame of the same beat and size (both draw through
+// Mesa).
 TEST_P(WindowsPlayer, WindowedScreenshotMatchesLinuxHeadless) {
   const fs::path dir = scratch("screenshot", false);
-  const ProcessRun windows = capture(command("--mode 640x360 --windowed --start 10 --frames 3 --screenshot windows.png",
+  const ProcessRun windows = capture(command("--mode 640x360 --windowed --start 10 --frames 1 --screenshot windows.png",
                                       dir.string()));
   ASSERT_EQ(windows.exitCode, 0) << windows.output;
-  EXPECT_NE(windows.output.find("no music, the show stays at its start until Escape: \"music.ogg\" cannot be opened"),
+  EXPECT_NE(windows.output.find("no music, the show plays silently: \"music.ogg\" cannot be opened"),
             std::string::npos)
       << windows.output;
   const ProcessRun native = capture("cd '" + dir.string() + "' && " + BRANTIVO_BINARY +
-                            " --headless --mode 640x360 --start 10 --frames 3 --screenshot linux.png");
+                            " --headless --mode 640x360 --start 10 --frames 1 --screenshot linux.png");
   ASSERT_EQ(native.exitCode, 0) << native.output;
 
   int w1, h1, w2, h2, n;
@@ -342,8 +344,12 @@ TEST_P(WindowsPlayer, SoundLeavesThroughWaveOut) {
               heardBeats, endBeat);
   // The show ended by itself, so the position reached the end beat; had it run
   // ahead of the sound, less would have been heard. More may be heard: a slow
-  // frame lets the music run on, and dropouts stretch the recording.
-  EXPECT_GT(heardBeats, endBeat - startBeat - 0.5);
+  // frame lets the music run on, and dropouts stretch the recording. Less is
+  // heard when wine's sound server falls behind on a loaded machine (7.3 of
+  // the 8 beats once, while a fuzzer and the sanitizer build ran alongside),
+  // so one beat of slack: a clock that ran ahead by the whole queue would
+  // still fail.
+  EXPECT_GT(heardBeats, endBeat - startBeat - 1.0);
 }
 
 TEST_P(WindowsPlayer, HeadlessIsRejected) {
