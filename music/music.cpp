@@ -9,6 +9,7 @@
 #include <stb/stb_vorbis.h>
 
 #include "music/music.h"
+#include "music/oggHeaders.h"
 #include "music/playback.h"
 #include "platform/files.h"
 
@@ -86,6 +87,10 @@ WaveOutOpener deviceOpener() {
 bool decodeMusicBytes(const unsigned char* bytes, size_t size, int& channels, int& totalFrames) {
   if (size > static_cast<size_t>(INT_MAX)) {
     reportNoMusic("is too large");
+    return false;
+  }
+  if (const char* problem = oggHeadersProblem(bytes, size)) {
+    reportNoMusic(problem);
     return false;
   }
   int sampleRate = 0;
