@@ -1,14 +1,18 @@
 // Decoding "music.ogg", choosing the device, and the clocks that stand in for
 // it when the show runs without music.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
 #include "music/music.h"
+#include "music/oggHeaders.h"
 #include "music/playback.h"
 #include "platform/files.h"
 
@@ -82,15 +86,56 @@ WaveOutOpener deviceOpener() {
   };
 }
 
+// Everything the decoder allocates for a track comes from one block of this
+// size, given back whole afterwards: stb_vorbis leaves allocations behind when
+// a corrupt setup header fails it (up to 16 MB each), and asks for what the
+// headers say before it checks them. The encoders' setups need about 200 KB.
+constexpr int decoderMemoryBytes = 16 << 20;
+
+// The whole track as interleaved 16-bit samples, into music.pcm; the number
+// of sample frames, or -1 when the bytes are no track.
+int decodeTrack(const unsigned char* bytes, int size, int& channels) {
+  std::unique_ptr<char[]> memory(new (std::nothrow) char[decoderMemoryBytes]);
+  if (!memory) return -1;
+  stb_vorbis_alloc alloc{memory.get(), decoderMemoryBytes};
+  int error = 0;
+  stb_vorbis* decoder = stb_vorbis_open_memory(bytes, size, &error, &alloc);
+  if (!decoder) return -1;
+  channels = stb_vorbis_get_info(decoder).channels;
+  const int chunk = channels * 4096;  // more than one packet's samples
+  int frames = 0;
+  size_t capacity = 0;
+  for (;;) {
+    const size_t used = static_cast<size_t>(frames) * channels;
+    if (used + chunk > capacity) {
+      capacity = capacity ? 2 * capacity : 4 * static_cast<size_t>(chunk);
+      short* grown = static_cast<short*>(std::realloc(music.pcm, capacity * sizeof(short)));
+      if (!grown) {
+        frames = -1;
+        break;
+      }
+      music.pcm = grown;
+    }
+    const int got = stb_vorbis_get_frame_short_interleaved(decoder, channels, music.pcm + used,
+                                                           static_cast<int>(std::min<size_t>(capacity - used, INT_MAX)));
+    if (got == 0) break;
+    frames += got;
+  }
+  stb_vorbis_close(decoder);
+  return frames;
+}
+
 // Decodes the file's bytes; false (reported) when they are no track.
 bool decodeMusicBytes(const unsigned char* bytes, size_t size, int& channels, int& totalFrames) {
   if (size > static_cast<size_t>(INT_MAX)) {
     reportNoMusic("is too large");
     return false;
   }
-  int sampleRate = 0;
-  totalFrames = stb_vorbis_decode_memory(bytes, static_cast<int>(size), &channels, &sampleRate,
-                                         &music.pcm);
+  if (const char* problem = oggHeadersProblem(bytes, size)) {
+    reportNoMusic(problem);
+    return false;
+  }
+  totalFrames = decodeTrack(bytes, static_cast<int>(size), channels);
   if (totalFrames < 0 || channels <= 0) {
     reportNoMusic("does not decode as Ogg Vorbis");
     std::free(music.pcm);

@@ -61,15 +61,10 @@ for t in "${selected[@]}"; do
   echo "fuzz: $t, $runs runs (log: $log)"
   start=$(date +%s)
   status=0
-  # stb_vorbis (Debian's 1.22) leaks its setup allocations on some corrupt
-  # headers, a few kilobytes once per start; left unreported for the music
-  # path, so that the fuzzer goes on to memory errors and hangs.
-  extra=()
-  [ "$t" = musicFuzz ] && extra=(-detect_leaks=0)
   # The music path prints a line per track it cannot play: stderr of the
   # target is closed (libFuzzer and the sanitizers still report).
   (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs="$runs" -close_fd_mask=2 -print_final_stats=1 \
-    -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" "${extra[@]}" \
+    -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" \
     "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$log" 2>&1 || status=$?
   seconds=$(( $(date +%s) - start ))
   executions=$(grep -oP 'stat::number_of_executed_units: *\K[0-9]+' "$log" || echo "?")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "music/music.h"
@@ -107,6 +109,112 @@ TEST(MusicDecoding, TruncatedFilePlaysWhatDecodedThenGoesOn) {
   EXPECT_NE(said.find("the show goes on silently"), std::string::npos) << said;
   EXPECT_EQ(playbackState().totalFrames, partial.frames);
   EXPECT_TRUE(stopMusic());
+}
+
+uint32_t read32(const std::vector<unsigned char>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::vector<unsigned char> with32(std::vector<unsigned char> bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  return bytes;
+}
+
+// An Ogg page of the stream whose first page is `like`, with a valid CRC.
+std::vector<unsigned char> oggPage(const std::vector<unsigned char>& like, unsigned char type, uint64_t granule,
+                                   uint32_t sequence, const std::vector<unsigned char>& lacing,
+                                   const std::vector<unsigned char>& body) {
+  std::vector<unsigned char> header(like.begin(), like.begin() + 27);
+  header[5] = type;
+  for (int i = 0; i < 8; ++i) header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+  header = with32(header, 18, sequence);
+  header[26] = static_cast<unsigned char>(lacing.size());
+  header.insert(header.end(), lacing.begin(), lacing.end());
+  ogg_page page{header.data(), static_cast<long>(header.size()), const_cast<unsigned char*>(body.data()),
+                static_cast<long>(body.size())};
+  ogg_page_checksum_set(&page);
+  header.insert(header.end(), body.begin(), body.end());
+  return header;
+}
+
+// The encoder's file with a vendor string so long that the comment header
+// runs on from its page into the next, which also holds the setup header.
+std::vector<unsigned char> commentAcrossPages(const std::vector<unsigned char>& ogg, size_t second) {
+  const unsigned char* page = ogg.data() + second;
+  const size_t segments = page[26];
+  const size_t comment = page[27];  // one segment: it ends on this page
+  const size_t body = second + 27 + segments;
+  size_t end = body;
+  for (size_t s = 0; s < segments; ++s) end += page[27 + s];
+  // 1,136 bytes: four whole segments on the first page, the rest on the next.
+  std::vector<unsigned char> packet = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+  packet.resize(11 + 1100, 'x');
+  packet = with32(packet, 7, 1100);
+  packet.insert(packet.end(), ogg.begin() + static_cast<long>(body) + 11 + read32(ogg, body + 7),
+                ogg.begin() + static_cast<long>(body + comment));  // the count, the comment and the framing bit
+  const std::vector<unsigned char> first(packet.begin(), packet.begin() + 4 * 255);
+  std::vector<unsigned char> rest(packet.begin() + 4 * 255, packet.end());
+  std::vector<unsigned char> lacing = {static_cast<unsigned char>(rest.size())};
+  lacing.insert(lacing.end(), page + 28, page + 27 + segments);
+  rest.insert(rest.end(), ogg.begin() + static_cast<long>(body + comment), ogg.begin() + static_cast<long>(end));
+  std::vector<unsigned char> out(ogg.begin(), ogg.begin() + static_cast<long>(second));
+  for (const auto& part : {oggPage(ogg, 0, ~0ull, 1, {255, 255, 255, 255}, first),  // no packet ends here
+                           oggPage(ogg, 1, 0, 2, lacing, rest)})
+    out.insert(out.end(), part.begin(), part.end());
+  out.insert(out.end(), ogg.begin() + static_cast<long>(end), ogg.end());
+  return out;
+}
+
+struct HeaderCase {
+  const char* name;
+  std::vector<unsigned char> bytes;
+  const char* cause;  // nullptr: it plays
+};
+
+// Lengths in the comment header are checked against the packet before the
+// decoder allocates what they ask for; the packet is reassembled across pages.
+TEST(MusicDecoding, CommentHeaderLengthsMustFitTheirPacket) {
+  ScratchDirectory dir("comments");
+  const std::vector<unsigned char> ogg = musictest::writeMusicFile(musictest::testSignal(2, 4410), 2);
+  const size_t second = 27 + ogg[26] + ogg[27];  // the identification header fills the first page
+  const size_t header = second + 27 + ogg[second + 26];
+  ASSERT_EQ(std::string(ogg.begin() + static_cast<long>(header) + 1, ogg.begin() + static_cast<long>(header) + 7),
+            "vorbis");
+  const size_t vendorAt = header + 7;
+  const size_t countAt = vendorAt + 4 + read32(ogg, vendorAt);
+  ASSERT_EQ(read32(ogg, countAt), 1u);  // the encoder's own tag
+  const size_t lengthAt = countAt + 4;
+  const uint32_t length = read32(ogg, lengthAt);
+  const std::vector<HeaderCase> cases = {
+      {"as encoded", ogg, nullptr},
+      {"comment header across two pages", commentAcrossPages(ogg, second), nullptr},
+      {"vendor length near 2 GB", with32(ogg, vendorAt, 0x7ffffff0u), "comment header is corrupt"},
+      {"comment count 2^32 - 1", with32(ogg, countAt, 0xffffffffu), "comment header is corrupt"},
+      // The comment may take the framing bit that follows it, not a byte more.
+      {"comment one byte past the packet", with32(ogg, lengthAt, length + 2), "comment header is corrupt"},
+      {"cut inside the comment header", std::vector<unsigned char>(ogg.begin(), ogg.begin() + static_cast<long>(countAt)),
+       "headers are cut short"},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    musictest::writeBytes("music.ogg", c.bytes);
+    configureMusic(offline());
+    testing::internal::CaptureStderr();
+    const bool started = startMusic();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!c.cause) {
+      EXPECT_TRUE(started) << said;
+      EXPECT_EQ(playbackState().totalFrames, 4410);
+    } else {
+      EXPECT_FALSE(started);
+      EXPECT_NE(said.find(std::string("does not decode as Ogg Vorbis: its ") + c.cause), std::string::npos) << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+      restartMusic();
+      musicFrameDrawn();
+      EXPECT_EQ(musicPosition(), 735u);
+    }
+    EXPECT_TRUE(stopMusic());
+  }
 }
 
 // The clocks that stand in for missing music need no file at all.
