@@ -48,15 +48,4 @@ FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& si
 
 void releaseFile(unsigned char* data) { std::free(data); }
 
-const char* describe(FileStatus status) {
-  switch (status) {
-    case FileStatus::Ok: return "ok";
-    case FileStatus::Missing: return "cannot be opened";
-    case FileStatus::Empty: return "is empty";
-    case FileStatus::Unreadable: return "cannot be read";
-    case FileStatus::NotAFile: return "is not a regular file";
-  }
-  return "unknown";
-}
-
 }  // namespace platform

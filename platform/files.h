@@ -14,6 +14,16 @@ enum class FileStatus { Ok, Missing, Empty, Unreadable, NotAFile };
 FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& size);
 void releaseFile(unsigned char* data);
 
-const char* describe(FileStatus status);
+// The status as the player says it, the same on every platform.
+inline const char* describe(FileStatus status) {
+  switch (status) {
+    case FileStatus::Ok: return "ok";
+    case FileStatus::Missing: return "cannot be opened";
+    case FileStatus::Empty: return "is empty";
+    case FileStatus::Unreadable: return "cannot be read";
+    case FileStatus::NotAFile: return "is not a regular file";
+  }
+  return "unknown";
+}
 
 }  // namespace platform

@@ -53,14 +53,4 @@ void releaseFile(unsigned char* data) {
   if (data) HeapFree(GetProcessHeap(), 0, data);
 }
 
-const char* describe(FileStatus status) {
-  switch (status) {
-    case FileStatus::Ok: return "ok";
-    case FileStatus::Missing: return "cannot be opened";
-    case FileStatus::Empty: return "is empty";
-    case FileStatus::Unreadable: return "cannot be read";
-  }
-  return "unknown";
-}
-
 }  // namespace platform
