@@ -137,11 +137,15 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
   RenderTarget* destination = targets[1];
   uint32_t levelWidth = static_cast<uint32_t>(width);
   uint32_t levelHeight = static_cast<uint32_t>(height);
+  const int32_t program = programIndex();
   for (int32_t level = 0; level < pyramidLevels; ++level) {
-    glUniform1i(pyramidLevelLocation, level);
-    setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
     for (int32_t pass = 0; pass < 2; ++pass) {
-      glUniform1i(pyramidPassLocation, pass);
+      // Each direction has a build of its own, which holds its own uniforms.
+      const GLuint object = programObjectForRole(program, pass);
+      glUseProgram(object);
+      glUniform1i(pyramidLevelLocation, level);
+      setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
+      if (object == programObject(program)) glUniform1i(pyramidPassLocation, pass);
       if (level != 0 || pass != 0) std::swap(source, destination);
       destination->begin();
       destination->setLevel(level);

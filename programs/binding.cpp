@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "gl/glFunctions.h"
 #include "graph/node.h"
 #include "programs/programTable.h"
@@ -35,6 +37,22 @@ void bindUnit(int32_t kind, int32_t unit, GLuint object) {
 // binds 0, as releasing does, rather than a huge unsigned name.
 GLuint objectName(Cell value) { return value.i < 0 ? 0 : value.u; }
 
+// The value the node gives the program's selector uniform, when one of its
+// float inputs feeds it (walked as bindParameterRows fills the slots); NaN
+// when none does.
+double selectorInput(ProgramNode& node, const ParameterRows& rows, int32_t location) {
+  int32_t filled = 0, slot = 0;
+  for (int32_t i = node.firstParameterInput(); i < node.inputCount && slot < rows.slotCount; ++i) {
+    if (node.inputs[i].type != slotFloat) continue;
+    if (rows.slots[slot].location == location && rows.slots[slot].components == 1) return node.inputValue(i).f;
+    if (++filled == rows.slots[slot].components) {
+      ++slot;
+      filled = 0;
+    }
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 // Inputs beyond the program's rows are passed over, so a node with more
 // parameters than its program takes never reads past the tables.
 void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release) {
@@ -71,7 +89,10 @@ void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& r
 
 void bindProgramParameters(ProgramNode& node, bool release) {
   const int32_t program = node.programIndex();
-  const GLuint object = programObject(program);
-  if (!object) return;
-  bindParameterRows(node, object, parameterRows(program), release);
+  if (!programObject(program)) return;
+  const ParameterRows rows = parameterRows(program);
+  const RoleSelector* selector = roleSelector(program);
+  const GLuint object =
+      selector ? programObjectForRole(program, selectorInput(node, rows, selector->location)) : programObject(program);
+  bindParameterRows(node, object, rows, release);
 }

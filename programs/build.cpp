@@ -1,6 +1,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "gl/glFunctions.h"
@@ -11,6 +12,8 @@
 namespace {
 
 GLuint programObjects[programCount];
+// The builds per role of the programs that have a selector; 0 elsewhere.
+GLuint roleObjects[programCount][maxRoles];
 
 // Compilers can write very long logs for the largest programs; one zero-filled
 // buffer of this size per stage and per link is enough for any of them.
@@ -40,7 +43,11 @@ const char* stageKindName(uint32_t type) {
 
 }  // namespace
 
-GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source) {
+namespace {
+
+// Compiles a stage from its source with `define` (a line, or null) put right
+// after the source's first line, where GLSL wants #version to stay.
+GLuint compileStageWith(int32_t program, const ShaderStage& stage, const char* source, const char* define) {
   if (!source) {
     char what[256];
     std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
@@ -48,7 +55,15 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
     failBuild(what, "");
   }
   const GLuint shader = glCreateShader(stage.type);
-  glShaderSource(shader, 1, &source, nullptr);
+  if (define) {
+    const char* rest = std::strchr(source, '\n');
+    rest = rest ? rest + 1 : source + std::strlen(source);
+    const char* parts[] = {source, define, rest};
+    const GLint lengths[] = {static_cast<GLint>(rest - source), -1, -1};
+    glShaderSource(shader, 3, parts, lengths);
+  } else {
+    glShaderSource(shader, 1, &source, nullptr);
+  }
   glCompileShader(shader);
   char* log = static_cast<char*>(std::calloc(infoLogSize, 1));
   GLint status = GL_FALSE;
@@ -62,6 +77,12 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
   }
   std::free(log);
   return shader;
+}
+
+}  // namespace
+
+GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source) {
+  return compileStageWith(program, stage, source, nullptr);
 }
 
 void linkProgram(int32_t program, GLuint object) {
@@ -98,16 +119,47 @@ UniformLocationList* locationList(int32_t program) {
 
 }  // namespace
 
+namespace {
+
+// Links one build per role of a program with a selector: the general build's
+// stages, with the fragment stage compiled again for the role.
+void buildRoles(int32_t program, uint32_t firstStage, const GLuint* shaders) {
+  for (GLuint& object : roleObjects[program]) object = 0;
+  const RoleSelector* selector = roleSelector(program);
+  if (!selector) return;
+  for (int32_t r = 0; r < selector->roleCount; ++r) {
+    const GLuint object = glCreateProgram();
+    for (int32_t s = 0; s < stageCounts[program]; ++s) {
+      const ShaderStage& stage = stageTable[firstStage + static_cast<uint32_t>(s)];
+      if (stage.type != GL_FRAGMENT_SHADER) {
+        glAttachShader(object, shaders[s]);
+        continue;
+      }
+      char define[48];
+      std::snprintf(define, sizeof define, "#define SELECTED_ROLE %d\n", selector->roles[r]);
+      glAttachShader(object, compileStageWith(program, stage, shaderSource(stage.file), define));
+    }
+    linkProgram(program, object);
+    roleObjects[program][r] = object;
+  }
+}
+
+}  // namespace
+
 void buildProgram(int32_t program, uint32_t& cursor) {
   const GLuint object = glCreateProgram();
   programObjects[program] = object;
+  const uint32_t first = cursor;
   const uint32_t end = cursor + static_cast<uint32_t>(stageCounts[program]);
+  GLuint shaders[maxStagesPerProgram] = {};
   while (cursor < end) {
     const ShaderStage& stage = stageTable[cursor];
-    glAttachShader(object, compileStage(program, stage, shaderSource(stage.file)));
+    shaders[cursor - first] = compileStage(program, stage, shaderSource(stage.file));
+    glAttachShader(object, shaders[cursor - first]);
     ++cursor;
   }
   linkProgram(program, object);
+  buildRoles(program, first, shaders);
   glUseProgram(object);
 }
 
@@ -148,6 +200,17 @@ void refreshUniformLocations(int32_t programIndex) {
 uint32_t programObject(int32_t programIndex) {
   if (programIndex < 0 || programIndex >= programCount) return 0;
   return programObjects[programIndex];
+}
+
+uint32_t programObjectForRole(int32_t programIndex, double selectorValue) {
+  const RoleSelector* selector = roleSelector(programIndex);
+  // int() in GLSL truncates toward zero; NaN and values beyond an int have no role.
+  if (selector && selectorValue > -2147483648.0 && selectorValue < 2147483648.0) {
+    const int32_t role = static_cast<int32_t>(selectorValue);
+    for (int32_t r = 0; r < selector->roleCount; ++r)
+      if (selector->roles[r] == role && roleObjects[programIndex][r]) return roleObjects[programIndex][r];
+  }
+  return programObject(programIndex);
 }
 
 bool programUsesLocation(int32_t programIndex, int32_t location) {

@@ -88,6 +88,7 @@ inline constexpr ShaderStage stageTable[] = {
 static_assert(sizeof(stageTable) / sizeof(stageTable[0]) == stageTableSize);
 
 // Number of stages of each program.
+constexpr int32_t maxStagesPerProgram = 4;
 inline constexpr int32_t stageCounts[programCount] = {
     3, 1, 1, 1, 1, 4, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
     2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
@@ -337,6 +338,7 @@ constexpr bool namedAfter(const ShaderStage& stage, int32_t program) {
 constexpr bool tablesAgree() {
   int32_t stages = 0, slots = 0, units = 0;
   for (int32_t p = 0; p < programCount; ++p) {
+    if (stageCounts[p] < 1 || stageCounts[p] > maxStagesPerProgram) return false;
     stages += stageCounts[p];
     slots += parameterSlotCounts[p];
     units += parameterUnitCounts[p];
@@ -361,6 +363,44 @@ constexpr bool tablesAgree() {
          sameText(stageTable[firstStage(7) + 2].file, stageTable[firstStage(6) + 2].file);
 }
 static_assert(tablesAgree());
+
+// Programs that play several roles, chosen by one selector uniform, are also
+// built once per role with the selector fixed in the source (the fragment
+// stage gets "#define SELECTED_ROLE n" after its #version line). The CPU
+// renderer runs both sides of every branch under a mask, so the general build
+// costs every role at once; a role's own build runs only its own code. A value
+// with no build of its own (a debug index, a fraction) uses the general one.
+struct RoleSelector {
+  int32_t program;
+  int32_t location;  // of the selector uniform
+  int32_t roleCount;
+  int32_t roles[3];  // each the selector's value truncated to an integer, as int() in GLSL
+};
+inline constexpr RoleSelector roleSelectors[] = {
+    {20, 751, 2, {0, 1}},     // the pyramid's two blur directions
+    {44, 1023, 3, {1, 2, 5}},  // the scene's cone-traced depth, geometry and deferred passes
+    {46, 1023, 3, {1, 2, 5}},
+};
+constexpr int32_t maxRoles = 3;
+
+// The selector of a program; null when it has none.
+constexpr const RoleSelector* roleSelector(int32_t program) {
+  for (const RoleSelector& selector : roleSelectors)
+    if (selector.program == program) return &selector;
+  return nullptr;
+}
+
+constexpr bool roleSelectorsAgree() {
+  for (const RoleSelector& selector : roleSelectors) {
+    if (selector.program < 0 || selector.program >= programCount) return false;
+    if (selector.roleCount < 1 || selector.roleCount > maxRoles) return false;
+    // The fragment stage is the one built again per role.
+    if (stageTable[firstStage(selector.program) + stageCounts[selector.program] - 1].type != GL_FRAGMENT_SHADER)
+      return false;
+  }
+  return true;
+}
+static_assert(roleSelectorsAgree());
 
 // One step of buildProgram each: a stage that does not compile or a program
 // that does not link ends the process with exit code 1, naming the program,

@@ -29,6 +29,11 @@ void refreshUniformLocations(int32_t programIndex);
 // The GL program name of a program index; 0 when there is none.
 uint32_t programObject(int32_t programIndex);
 
+// The GL program to draw with when the program's selector uniform (see
+// roleSelectors) holds this value: the build of that role, or the general
+// build when the value has none or the program has no selector.
+uint32_t programObjectForRole(int32_t programIndex, double selectorValue);
+
 // True when the program has an active uniform at this location.
 bool programUsesLocation(int32_t programIndex, int32_t location);
 

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "graph/graph.h"
 #include "programs/programTable.h"
+#include "programs/programs.h"
 #include "tests/support/headlessGl.h"
 #include "tests/support/shaderProbe.h"
 
@@ -705,22 +708,26 @@ struct ScenePicture {
   double geometryMs = 0, deferredMs = 0, geometryWallMs = 0, deferredWallMs = 0;
 };
 
-ScenePicture renderShowScene(GLuint program, const Camera& cam, int w, int h) {
+// The geometry and deferred passes may be drawn by different program objects
+// (the library's builds per pass); each gets every setting.
+ScenePicture renderShowScene(GLuint geometryProgram, GLuint deferredProgram, const Camera& cam, int w, int h) {
   const GLuint font = makeShowFont();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, font);
-  resetScene(program);
-  setCamera(program, cam);
+  for (GLuint program : {geometryProgram, deferredProgram}) {
+    resetScene(program);
+    setCamera(program, cam);
+    useShowParameters(program, true);
+  }
   ScenePicture picture;
   Targets gbuffer(w, h), lit(w, h);
-  useShowParameters(program, true);
-  picture.geometryMs = gbuffer.draw(program);
+  picture.geometryMs = gbuffer.draw(geometryProgram);
   picture.geometryWallMs = gbuffer.lastWallMs;
   for (int k = 0; k < 4; ++k) picture.gbuffer[k] = gbuffer.read(k);
-  useShowParameters(program, false);
+  useShowParameters(deferredProgram, false);
   // As in the show, the fourth G-buffer texture is left unbound.
   gbuffer.bindAsGbuffer(false);
-  picture.deferredMs = lit.draw(program);
+  picture.deferredMs = lit.draw(deferredProgram);
   picture.deferredWallMs = lit.lastWallMs;
   picture.lit = lit.read(0);
   for (int k = 0; k < 5; ++k) {
@@ -754,7 +761,7 @@ TEST(MainSceneTest, ShowPictureHasBuildingGroundAndSky) {
   const GLuint program = sceneProgram();
   ASSERT_NE(program, 0u);
   const int w = 480, h = 202;
-  const ScenePicture picture = renderShowScene(program, showCamera, w, h);
+  const ScenePicture picture = renderShowScene(program, program, showCamera, w, h);
   const std::string dir = BRANTIVO_BUILD_DIR;
   writeProbePng((dir + "/mainScene-lit.png").c_str(), w, h, toneMapped(picture.lit, 0.02f));
   writeProbePng((dir + "/mainScene-albedo.png").c_str(), w, h, shownAsColour(picture.gbuffer[0], 4.0f, 0.0f));
@@ -784,6 +791,46 @@ TEST(MainSceneTest, ShowPictureHasBuildingGroundAndSky) {
   EXPECT_GT(pixel(picture.lit, w, w / 2, h - 2)[2], pixel(picture.lit, w, w / 2, h / 2)[2]);
 }
 
+// The library builds the scene once more per pass, with the pass fixed: drawn
+// with those builds the show's scene is, bit for bit, what the general build
+// draws for the same pass indices; other indices keep the general build.
+TEST(MainSceneTest, EachPassesOwnBuildDrawsWhatTheGeneralBuildDraws) {
+  ASSERT_TRUE(useHeadlessGl());
+  if (!graph) createGraph();
+  uint32_t cursor = firstStage(44);
+  buildProgram(44, cursor);
+  const GLuint general = programObject(44);
+  const GLuint boost = programObjectForRole(44, 1.0);
+  const GLuint geometry = programObjectForRole(44, 2.0);
+  const GLuint deferred = programObjectForRole(44, 5.337);
+  ASSERT_NE(general, 0u);
+  EXPECT_EQ(std::set<GLuint>({general, boost, geometry, deferred}).size(), 4u);
+  EXPECT_EQ(programObjectForRole(44, 2.9), geometry);
+  for (double index : {0.0, 3.0, 4.0, -1.5, 6.0, 1e12, std::nan("")})
+    EXPECT_EQ(programObjectForRole(44, index), general) << index;
+  EXPECT_EQ(programObjectForRole(9, 2.0), programObject(9));
+
+  const int w = 96, h = 40;
+  const ScenePicture expected = renderShowScene(general, general, showCamera, w, h);
+  const ScenePicture actual = renderShowScene(geometry, deferred, showCamera, w, h);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(actual.gbuffer[k], expected.gbuffer[k]) << "G-buffer attachment " << k;
+  EXPECT_EQ(actual.lit, expected.lit);
+
+  Targets depth(w, h);
+  for (GLuint program : {general, boost}) {
+    resetScene(program);
+    setCamera(program, showCamera);
+    glUniform1f(1023, 1.0f);
+  }
+  depth.draw(general);
+  const std::vector<float> expectedDepth = depth.read(0);
+  depth.draw(boost);
+  EXPECT_EQ(depth.read(0), expectedDepth);
+  // The builds per pass no longer use the pass index; setting it is harmless.
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  glUseProgram(0);
+}
+
 // GPU time of the two passes at the show's resolution. Slow on a CPU
 // renderer, so run by hand: --gtest_also_run_disabled_tests.
 TEST(MainSceneTest, DISABLED_GpuTimeAtShowResolution) {
@@ -792,7 +839,7 @@ TEST(MainSceneTest, DISABLED_GpuTimeAtShowResolution) {
   ASSERT_NE(program, 0u);
   // The first frame includes the renderer's compilation of the program.
   for (int frame = 0; frame < 3; ++frame) {
-    const ScenePicture picture = renderShowScene(program, showCamera, 1920, 810);
+    const ScenePicture picture = renderShowScene(program, program, showCamera, 1920, 810);
     std::printf("frame %d: geometry pass %.1f ms (wall %.1f ms), deferred pass %.1f ms (wall %.1f ms)\n", frame,
                 picture.geometryMs, picture.geometryWallMs, picture.deferredMs, picture.deferredWallMs);
     EXPECT_GT(picture.geometryMs, 0.0);
