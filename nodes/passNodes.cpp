@@ -141,11 +141,13 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
   for (int32_t level = 0; level < pyramidLevels; ++level) {
     for (int32_t pass = 0; pass < 2; ++pass) {
       // Each direction has a build of its own, which holds its own uniforms.
-      const GLuint object = programObjectForRole(program, pass);
-      glUseProgram(object);
+      SpecialisedValue direction{pyramidPassLocation, {}};
+      direction.value.i = pass;
+      const ProgramVariant& variant = programVariant(program, &direction, 1);
+      glUseProgram(variant.object);
       glUniform1i(pyramidLevelLocation, level);
       setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
-      if (object == programObject(program)) glUniform1i(pyramidPassLocation, pass);
+      if (!variant.compiledIn(pyramidPassLocation)) glUniform1i(pyramidPassLocation, pass);
       if (level != 0 || pass != 0) std::swap(source, destination);
       destination->begin();
       destination->setLevel(level);

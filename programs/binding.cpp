@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "gl/glFunctions.h"
 #include "graph/node.h"
 #include "programs/programTable.h"
@@ -37,26 +35,29 @@ void bindUnit(int32_t kind, int32_t unit, GLuint object) {
 // binds 0, as releasing does, rather than a huge unsigned name.
 GLuint objectName(Cell value) { return value.i < 0 ? 0 : value.u; }
 
-// The value the node gives the program's selector uniform, when one of its
-// float inputs feeds it (walked as bindParameterRows fills the slots); NaN
-// when none does.
-double selectorInput(ProgramNode& node, const ParameterRows& rows, int32_t location) {
-  int32_t filled = 0, slot = 0;
+// The node's constants (unlinked float inputs) that feed uniforms the program
+// may have compiled in, walked as bindParameterRows fills the slots.
+int32_t constantsToCompileIn(ProgramNode& node, const ParameterRows& rows, const Specialisable& entry,
+                             SpecialisedValue* values) {
+  int32_t count = 0, filled = 0, slot = 0;
   for (int32_t i = node.firstParameterInput(); i < node.inputCount && slot < rows.slotCount; ++i) {
     if (node.inputs[i].type != slotFloat) continue;
-    if (rows.slots[slot].location == location && rows.slots[slot].components == 1) return node.inputValue(i).f;
-    if (++filled == rows.slots[slot].components) {
+    const UniformSlot& target = rows.slots[slot];
+    if (target.components == 1 && node.inputs[i].link == notLinked && count < maxSpecialised)
+      for (int32_t l = 0; l < entry.count; ++l)
+        if (entry.locations[l] == target.location) values[count++] = {target.location, node.inputs[i].value};
+    if (++filled == target.components) {
       ++slot;
       filled = 0;
     }
   }
-  return std::numeric_limits<double>::quiet_NaN();
+  return count;
 }
 
 // Inputs beyond the program's rows are passed over, so a node with more
 // parameters than its program takes never reads past the tables.
-void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& rows, bool release) {
-  glUseProgram(program);
+void bindParameterRows(ProgramNode& node, const ProgramVariant& program, const ParameterRows& rows, bool release) {
+  glUseProgram(program.object);
   // Consecutive float inputs fill one slot's vector; inputs of other kinds
   // may stand between them without breaking it.
   float vector[4] = {0, 0, 0, 0};
@@ -67,7 +68,7 @@ void bindParameterRows(ProgramNode& node, GLuint program, const ParameterRows& r
         if (release || slot >= rows.slotCount) break;
         vector[filled++] = node.inputValue(i).f;
         if (filled == rows.slots[slot].components) {
-          sendVector(rows.slots[slot], vector);
+          if (!program.compiledIn(rows.slots[slot].location)) sendVector(rows.slots[slot], vector);
           ++slot;
           filled = 0;
         }
@@ -91,8 +92,8 @@ void bindProgramParameters(ProgramNode& node, bool release) {
   const int32_t program = node.programIndex();
   if (!programObject(program)) return;
   const ParameterRows rows = parameterRows(program);
-  const RoleSelector* selector = roleSelector(program);
-  const GLuint object =
-      selector ? programObjectForRole(program, selectorInput(node, rows, selector->location)) : programObject(program);
-  bindParameterRows(node, object, rows, release);
+  SpecialisedValue constants[maxSpecialised];
+  const Specialisable* entry = specialisable(program);
+  const int32_t count = entry ? constantsToCompileIn(node, rows, *entry, constants) : 0;
+  bindParameterRows(node, programVariant(program, constants, count), rows, release);
 }

@@ -1,7 +1,10 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "gl/glFunctions.h"
@@ -12,8 +15,18 @@
 namespace {
 
 GLuint programObjects[programCount];
-// The builds per role of the programs that have a selector; 0 elsewhere.
-GLuint roleObjects[programCount][maxRoles];
+// The general build of each program as a variant with nothing compiled in,
+// then the specialised builds made so far. A project has a handful per
+// program; past the limit, new value sets draw with the general build.
+constexpr int32_t maxVariants = 16;
+struct CachedVariant {
+  int32_t keyCount;  // the values asked for, which may be more than were compiled in
+  SpecialisedValue key[maxSpecialised];
+  ProgramVariant variant;
+};
+ProgramVariant generalVariants[programCount];
+CachedVariant variants[programCount][maxVariants];
+int32_t variantCounts[programCount];
 
 // Compilers can write very long logs for the largest programs; one zero-filled
 // buffer of this size per stage and per link is enough for any of them.
@@ -47,7 +60,9 @@ namespace {
 
 // Compiles a stage from its source with `define` (a line, or null) put right
 // after the source's first line, where GLSL wants #version to stay.
-GLuint compileStageWith(int32_t program, const ShaderStage& stage, const char* source, const char* define) {
+// A specialised build is not fatal when it fails (0): the general one stands in.
+GLuint compileStageWith(int32_t program, const ShaderStage& stage, const char* source, const char* define,
+                        bool fatal = true) {
   if (!source) {
     char what[256];
     std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
@@ -69,6 +84,13 @@ GLuint compileStageWith(int32_t program, const ShaderStage& stage, const char* s
   GLint status = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
   if (log) glGetShaderInfoLog(shader, infoLogSize, nullptr, log);
+  if (status != GL_TRUE && !fatal) {
+    std::fprintf(stderr, "brantivo: program %d: a specialised build does not compile; the general one draws:\n%s\n",
+                 program, log ? log : "");
+    std::free(log);
+    glDeleteShader(shader);
+    return 0;
+  }
   if (status != GL_TRUE) {
     char what[256];
     std::snprintf(what, sizeof what, "program %d: the %s stage %s does not compile", program,
@@ -121,27 +143,67 @@ UniformLocationList* locationList(int32_t program) {
 
 namespace {
 
-// Links one build per role of a program with a selector: the general build's
-// stages, with the fragment stage compiled again for the role.
-void buildRoles(int32_t program, uint32_t firstStage, const GLuint* shaders) {
-  for (GLuint& object : roleObjects[program]) object = 0;
-  const RoleSelector* selector = roleSelector(program);
-  if (!selector) return;
-  for (int32_t r = 0; r < selector->roleCount; ++r) {
-    const GLuint object = glCreateProgram();
-    for (int32_t s = 0; s < stageCounts[program]; ++s) {
-      const ShaderStage& stage = stageTable[firstStage + static_cast<uint32_t>(s)];
-      if (stage.type != GL_FRAGMENT_SHADER) {
-        glAttachShader(object, shaders[s]);
-        continue;
-      }
-      char define[48];
-      std::snprintf(define, sizeof define, "#define SELECTED_ROLE %d\n", selector->roles[r]);
-      glAttachShader(object, compileStageWith(program, stage, shaderSource(stage.file), define));
-    }
-    linkProgram(program, object);
-    roleObjects[program][r] = object;
+GLuint stageObjects[programCount][maxStagesPerProgram];
+
+// The source with the uniform at `location` declared as a constant of `value`
+// instead; false when the source declares no scalar float or int uniform there.
+bool compileIn(std::string& source, const SpecialisedValue& value) {
+  const std::string declaration = "layout(location = " + std::to_string(value.location) + ") uniform ";
+  const std::size_t at = source.find(declaration);
+  if (at == std::string::npos) return false;
+  const std::size_t typeAt = at + declaration.size();
+  const std::size_t end = source.find(';', typeAt);
+  if (end == std::string::npos) return false;
+  std::size_t nameAt = source.find(' ', typeAt);
+  const std::string type = source.substr(typeAt, nameAt - typeAt);
+  ++nameAt;
+  std::size_t nameEnd = nameAt;
+  while (nameEnd < end && (std::isalnum(static_cast<unsigned char>(source[nameEnd])) || source[nameEnd] == '_'))
+    ++nameEnd;
+  if (nameEnd == nameAt) return false;
+  char literal[64];
+  if (type == "float") {
+    if (!std::isfinite(value.value.f)) return false;
+    // Nine significant digits give back the very same float.
+    std::snprintf(literal, sizeof literal, "%.9g", static_cast<double>(value.value.f));
+    if (!std::strpbrk(literal, ".e")) std::strcat(literal, ".0");
+  } else if (type == "int") {
+    std::snprintf(literal, sizeof literal, "%d", value.value.i);
+  } else {
+    return false;
   }
+  source.replace(at, end - at, "const " + type + " " + source.substr(nameAt, nameEnd - nameAt) + " = " + literal);
+  return true;
+}
+
+bool sameKey(const CachedVariant& cached, const SpecialisedValue* values, int32_t count) {
+  if (cached.keyCount != count) return false;
+  for (int32_t k = 0; k < count; ++k)
+    if (cached.key[k].location != values[k].location || cached.key[k].value.u != values[k].value.u) return false;
+  return true;
+}
+
+// Links the program again from its general stages, with the fragment stage
+// compiled from `source`; 0 when that fails.
+GLuint linkSpecialised(int32_t program, const std::string& source) {
+  const uint32_t first = firstStage(program);
+  GLuint shaders[maxStagesPerProgram] = {};
+  for (int32_t s = 0; s < stageCounts[program]; ++s) {
+    const ShaderStage& stage = stageTable[first + static_cast<uint32_t>(s)];
+    shaders[s] = stageObjects[program][s];
+    if (stage.type != GL_FRAGMENT_SHADER) continue;
+    shaders[s] = compileStageWith(program, stage, source.c_str(), nullptr, false);
+    if (!shaders[s]) return 0;
+  }
+  const GLuint object = glCreateProgram();
+  for (int32_t s = 0; s < stageCounts[program]; ++s) glAttachShader(object, shaders[s]);
+  glLinkProgram(object);
+  GLint status = GL_FALSE;
+  glGetProgramiv(object, GL_LINK_STATUS, &status);
+  if (status == GL_TRUE) return object;
+  std::fprintf(stderr, "brantivo: program %d: a specialised build does not link; the general one draws\n", program);
+  glDeleteProgram(object);
+  return 0;
 }
 
 }  // namespace
@@ -151,15 +213,16 @@ void buildProgram(int32_t program, uint32_t& cursor) {
   programObjects[program] = object;
   const uint32_t first = cursor;
   const uint32_t end = cursor + static_cast<uint32_t>(stageCounts[program]);
-  GLuint shaders[maxStagesPerProgram] = {};
   while (cursor < end) {
     const ShaderStage& stage = stageTable[cursor];
-    shaders[cursor - first] = compileStage(program, stage, shaderSource(stage.file));
-    glAttachShader(object, shaders[cursor - first]);
+    stageObjects[program][cursor - first] = compileStage(program, stage, shaderSource(stage.file));
+    glAttachShader(object, stageObjects[program][cursor - first]);
     ++cursor;
   }
   linkProgram(program, object);
-  buildRoles(program, first, shaders);
+  // Specialised builds of an earlier build (or context) are not this one's.
+  generalVariants[program] = ProgramVariant{object, 0, {}};
+  variantCounts[program] = 0;
   glUseProgram(object);
 }
 
@@ -202,15 +265,37 @@ uint32_t programObject(int32_t programIndex) {
   return programObjects[programIndex];
 }
 
-uint32_t programObjectForRole(int32_t programIndex, double selectorValue) {
-  const RoleSelector* selector = roleSelector(programIndex);
-  // int() in GLSL truncates toward zero; NaN and values beyond an int have no role.
-  if (selector && selectorValue > -2147483648.0 && selectorValue < 2147483648.0) {
-    const int32_t role = static_cast<int32_t>(selectorValue);
-    for (int32_t r = 0; r < selector->roleCount; ++r)
-      if (selector->roles[r] == role && roleObjects[programIndex][r]) return roleObjects[programIndex][r];
-  }
-  return programObject(programIndex);
+const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValue* values, int32_t count) {
+  static const ProgramVariant none{0, 0, {}};
+  if (programIndex < 0 || programIndex >= programCount) return none;
+  const ProgramVariant& general = generalVariants[programIndex];
+  const Specialisable* entry = specialisable(programIndex);
+  if (!general.object || !entry) return general;
+  // Only the listed uniforms, in the order given.
+  SpecialisedValue listed[maxSpecialised];
+  int32_t listedCount = 0;
+  for (int32_t k = 0; k < count && listedCount < maxSpecialised; ++k)
+    for (int32_t l = 0; l < entry->count; ++l)
+      if (entry->locations[l] == values[k].location) listed[listedCount++] = values[k];
+  if (listedCount == 0) return general;
+  for (int32_t v = 0; v < variantCounts[programIndex]; ++v)
+    if (sameKey(variants[programIndex][v], listed, listedCount)) return variants[programIndex][v].variant;
+  if (variantCounts[programIndex] == maxVariants) return general;
+
+  const uint32_t fragment = firstStage(programIndex) + static_cast<uint32_t>(stageCounts[programIndex]) - 1;
+  std::string source = shaderSource(stageTable[fragment].file);
+  ProgramVariant variant{0, 0, {}};
+  for (int32_t k = 0; k < listedCount; ++k)
+    if (compileIn(source, listed[k])) variant.values[variant.count++] = listed[k];
+  variant.object = variant.count ? linkSpecialised(programIndex, source) : 0;
+  // A set that compiles nothing in, or fails to build, is remembered too, so
+  // that it is tried once.
+  if (!variant.object) variant = general;
+  CachedVariant& cached = variants[programIndex][variantCounts[programIndex]++];
+  cached.keyCount = listedCount;
+  for (int32_t k = 0; k < listedCount; ++k) cached.key[k] = listed[k];
+  cached.variant = variant;
+  return cached.variant;
 }
 
 bool programUsesLocation(int32_t programIndex, int32_t location) {

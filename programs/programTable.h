@@ -364,43 +364,54 @@ constexpr bool tablesAgree() {
 }
 static_assert(tablesAgree());
 
-// Programs that play several roles, chosen by one selector uniform, are also
-// built once per role with the selector fixed in the source (the fragment
-// stage gets "#define SELECTED_ROLE n" after its #version line). The CPU
-// renderer runs both sides of every branch under a mask, so the general build
-// costs every role at once; a role's own build runs only its own code. A value
-// with no build of its own (a debug index, a fraction) uses the general one.
-struct RoleSelector {
+// Uniforms that a program's fragment stage may have compiled in as constants.
+// The CPU renderer runs both sides of every branch under a mask, so code that
+// a switch turns off (the nebula sky, the lens flare, the other passes of a
+// program with several) costs as much as when it is on. When a node feeds one
+// of these uniforms from a constant of the project (an unlinked input), its
+// program is built again with that value written in place of the uniform's
+// declaration, and the compiler leaves out what the value switches off. Each
+// must be declared in the fragment stage as "layout(location = N) uniform
+// float NAME" or "... uniform int NAME" (a default may follow).
+struct Specialisable {
   int32_t program;
-  int32_t location;  // of the selector uniform
-  int32_t roleCount;
-  int32_t roles[3];  // each the selector's value truncated to an integer, as int() in GLSL
+  int32_t count;
+  int32_t locations[maxSpecialised];
 };
-inline constexpr RoleSelector roleSelectors[] = {
-    {20, 751, 2, {0, 1}},     // the pyramid's two blur directions
-    {44, 1023, 3, {1, 2, 5}},  // the scene's cone-traced depth, geometry and deferred passes
-    {46, 1023, 3, {1, 2, 5}},
+inline constexpr Specialisable specialisables[] = {
+    // Bokeh: focus at 0 and a size of at most one pixel take other paths.
+    {13, 2, {10, 11}},
+    {14, 2, {10, 11}},
+    // PostMixer: the sun's flare and the lens dirt.
+    {17, 2, {814, 816}},
+    // The bloom pyramid's two blur directions (set by its node, per pass).
+    {20, 1, {751}},
+    // MotionBlur: a closed shutter and the debug view.
+    {26, 2, {20, 991}},
+    // The scenes: the pass index, nebula instead of sky, the sky dome, the
+    // debug views and the ground plane alone.
+    {44, 5, {1023, 570, 34, 24, 42}},
+    {46, 5, {1023, 570, 34, 24, 42}},
 };
-constexpr int32_t maxRoles = 3;
 
-// The selector of a program; null when it has none.
-constexpr const RoleSelector* roleSelector(int32_t program) {
-  for (const RoleSelector& selector : roleSelectors)
-    if (selector.program == program) return &selector;
+// The uniforms a program may have compiled in; null when it has none.
+constexpr const Specialisable* specialisable(int32_t program) {
+  for (const Specialisable& entry : specialisables)
+    if (entry.program == program) return &entry;
   return nullptr;
 }
 
-constexpr bool roleSelectorsAgree() {
-  for (const RoleSelector& selector : roleSelectors) {
-    if (selector.program < 0 || selector.program >= programCount) return false;
-    if (selector.roleCount < 1 || selector.roleCount > maxRoles) return false;
-    // The fragment stage is the one built again per role.
-    if (stageTable[firstStage(selector.program) + stageCounts[selector.program] - 1].type != GL_FRAGMENT_SHADER)
+constexpr bool specialisablesAgree() {
+  for (const Specialisable& entry : specialisables) {
+    if (entry.program < 0 || entry.program >= programCount) return false;
+    if (entry.count < 1 || entry.count > maxSpecialised) return false;
+    // The fragment stage is the one built again.
+    if (stageTable[firstStage(entry.program) + stageCounts[entry.program] - 1].type != GL_FRAGMENT_SHADER)
       return false;
   }
   return true;
 }
-static_assert(roleSelectorsAgree());
+static_assert(specialisablesAgree());
 
 // One step of buildProgram each: a stage that does not compile or a program
 // that does not link ends the process with exit code 1, naming the program,

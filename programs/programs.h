@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "graph/node.h"
+
 class ProgramNode;
 
 constexpr int programCount = 48;
+constexpr int32_t maxSpecialised = 8;
 
 // Called after each program is built (step, steps), then for the closing
 // steps; start-up passes the loading screen here.
@@ -29,10 +32,32 @@ void refreshUniformLocations(int32_t programIndex);
 // The GL program name of a program index; 0 when there is none.
 uint32_t programObject(int32_t programIndex);
 
-// The GL program to draw with when the program's selector uniform (see
-// roleSelectors) holds this value: the build of that role, or the general
-// build when the value has none or the program has no selector.
-uint32_t programObjectForRole(int32_t programIndex, double selectorValue);
+// A uniform's value to be compiled into a program (see specialisables):
+// `value.f` for a float uniform, `value.i` for an int one.
+struct SpecialisedValue {
+  int32_t location;
+  Cell value;
+};
+
+// A build of a program with some of its uniforms compiled in as constants;
+// the general build has none. Uniforms compiled in no longer exist there, so
+// nothing may set them on this object.
+struct ProgramVariant {
+  uint32_t object;
+  int32_t count;
+  SpecialisedValue values[maxSpecialised];
+
+  bool compiledIn(int32_t location) const {
+    for (int32_t k = 0; k < count; ++k)
+      if (values[k].location == location) return true;
+    return false;
+  }
+};
+
+// The build of a program with these values compiled in, made on first use and
+// kept. Values for uniforms the program does not list are passed over; with
+// none left, or when a build fails or too many exist, the general build.
+const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValue* values, int32_t count);
 
 // True when the program has an active uniform at this location.
 bool programUsesLocation(int32_t programIndex, int32_t location);

@@ -9,12 +9,7 @@ layout(location = 0) out vec4 outColor;
 
 layout(binding = 0) uniform sampler2D inColor;
 layout(location = 750) uniform int level;
-#ifdef SELECTED_ROLE
-// The build for one direction.
-const int pass = SELECTED_ROLE;
-#else
 layout(location = 751) uniform int pass;
-#endif
 layout(location = 1000) uniform vec2 pixelSize;
 
 void main() {

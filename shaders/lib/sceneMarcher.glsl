@@ -457,12 +457,7 @@ void main() {
   outClearcoatnormalClearcoat = vec4(0.0);
   gl_FragDepth = gl_FragCoord.z;
 
-#ifdef SELECTED_ROLE
-  // The build for one pass: the others' code is left out, not just skipped.
-  const int pass = SELECTED_ROLE;
-#else
   int pass = int(deferredPassIndexFloat);
-#endif
   Ray ray = setUpRay(pass);
   if (pass == GEOMETRY) {
     geometryPass(ray);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "programs/programs.h"
@@ -78,6 +79,49 @@ TEST(ProgramBindingTest, FloatsGatherIntoTheSlotsOfProgram35) {
     EXPECT_EQ(uniformValue(program, rows.slots[s]), expected[static_cast<std::size_t>(s)])
         << "location " << rows.slots[s].location;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// PostMixer's flare and dirt switches, given as constants, are compiled into
+// the build the node draws with: those uniforms are not sent (which would be
+// an error there), every other slot is, and a value that cannot be written
+// as a constant (NaN) stays a uniform.
+TEST(ProgramBindingTest, ConstantSwitchesAreCompiledInAndNotSent) {
+  ASSERT_TRUE(useHeadlessGl());
+  const GLuint general = libraryProgram(17);
+  ASSERT_NE(general, 0u);
+  const ParameterRows rows = parameterRows(17);
+  for (const float flare : {0.0f, std::nanf("")}) {
+    TestNode test(17);
+    test.add(slotTexture, 0);
+    float next = 1.0f;
+    for (int32_t s = 0; s < rows.slotCount; ++s)
+      for (int32_t c = 0; c < rows.slots[s].components; ++c)
+        test.addFloat(rows.slots[s].location == 814 ? flare : next++);
+    bindProgramParameters(*test.node, false);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    const GLuint drawn = static_cast<GLuint>(current);
+    EXPECT_NE(drawn, general) << "flare " << flare;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "flare " << flare;
+    float expected = 1.0f;
+    for (int32_t s = 0; s < rows.slotCount; ++s) {
+      const UniformSlot& slot = rows.slots[s];
+      if (slot.location == 816) {
+        expected += 1.0f;
+        continue;  // compiled in
+      }
+      if (slot.location == 814) {
+        if (std::isnan(flare)) EXPECT_TRUE(std::isnan(uniformValue(drawn, slot)[0]));
+        continue;
+      }
+      std::vector<float> values;
+      for (int32_t c = 0; c < slot.components; ++c) values.push_back(expected++);
+      if (slot.location != 820)  // PostMixer's unused parameter has no uniform to read
+        EXPECT_EQ(uniformValue(drawn, slot), values) << "location " << slot.location << " flare " << flare;
+    }
+    bindProgramParameters(*test.node, true);
+  }
+  glUseProgram(0);
 }
 
 // Texture, image and buffer inputs share one unit cursor over the program's

@@ -791,43 +791,54 @@ TEST(MainSceneTest, ShowPictureHasBuildingGroundAndSky) {
   EXPECT_GT(pixel(picture.lit, w, w / 2, h - 2)[2], pixel(picture.lit, w, w / 2, h / 2)[2]);
 }
 
-// The library builds the scene once more per pass, with the pass fixed: drawn
-// with those builds the show's scene is, bit for bit, what the general build
-// draws for the same pass indices; other indices keep the general build.
-TEST(MainSceneTest, EachPassesOwnBuildDrawsWhatTheGeneralBuildDraws) {
+// The show's scene nodes draw with builds that have their constants compiled
+// in (the pass index and the switches of sky, nebula, debug views, ground
+// plane and clouds). Those builds draw, bit for bit, what the general build
+// draws with the same values as uniforms.
+TEST(MainSceneTest, BuildsWithConstantsCompiledInDrawWhatTheGeneralBuildDraws) {
   ASSERT_TRUE(useHeadlessGl());
   if (!graph) createGraph();
   uint32_t cursor = firstStage(44);
   buildProgram(44, cursor);
   const GLuint general = programObject(44);
-  const GLuint boost = programObjectForRole(44, 1.0);
-  const GLuint geometry = programObjectForRole(44, 2.0);
-  const GLuint deferred = programObjectForRole(44, 5.337);
   ASSERT_NE(general, 0u);
-  EXPECT_EQ(std::set<GLuint>({general, boost, geometry, deferred}).size(), 4u);
-  EXPECT_EQ(programObjectForRole(44, 2.9), geometry);
-  for (double index : {0.0, 3.0, 4.0, -1.5, 6.0, 1e12, std::nan("")})
-    EXPECT_EQ(programObjectForRole(44, index), general) << index;
-  EXPECT_EQ(programObjectForRole(9, 2.0), programObject(9));
+  // The values that renderShowScene sets.
+  auto build = [](float pass) -> const ProgramVariant& {
+    SpecialisedValue values[] = {{1023, {}}, {570, {}}, {34, {}}, {24, {}}, {42, {}}, {665, {}}};
+    const float settings[] = {pass, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 6; ++k) values[k].value.f = settings[k];
+    return programVariant(44, values, 6);
+  };
+  const ProgramVariant& geometry = build(2.0f);
+  const ProgramVariant& deferred = build(5.337f);
+  EXPECT_EQ(geometry.count, 5);
+  EXPECT_TRUE(geometry.compiledIn(1023) && geometry.compiledIn(42));
+  EXPECT_FALSE(geometry.compiledIn(665)) << "the program does not list it";
+  EXPECT_EQ(std::set<GLuint>({general, geometry.object, deferred.object}).size(), 3u);
+  EXPECT_EQ(build(2.0f).object, geometry.object) << "a build is made once per set of values";
 
   const int w = 96, h = 40;
   const ScenePicture expected = renderShowScene(general, general, showCamera, w, h);
-  const ScenePicture actual = renderShowScene(geometry, deferred, showCamera, w, h);
+  const ScenePicture actual = renderShowScene(geometry.object, deferred.object, showCamera, w, h);
+  // (Setting the compiled-in uniforms on those builds above was refused; the
+  // player's binding never sets them.)
+  while (glGetError() != GL_NO_ERROR) {
+  }
   for (int k = 0; k < 4; ++k) EXPECT_EQ(actual.gbuffer[k], expected.gbuffer[k]) << "G-buffer attachment " << k;
   EXPECT_EQ(actual.lit, expected.lit);
 
-  Targets depth(w, h);
-  for (GLuint program : {general, boost}) {
-    resetScene(program);
-    setCamera(program, showCamera);
-    glUniform1f(1023, 1.0f);
-  }
-  depth.draw(general);
-  const std::vector<float> expectedDepth = depth.read(0);
-  depth.draw(boost);
-  EXPECT_EQ(depth.read(0), expectedDepth);
-  // The builds per pass no longer use the pass index; setting it is harmless.
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Nothing to compile in: values that are not finite, uniforms the program
+  // does not list, and programs without a list draw with the general build.
+  SpecialisedValue odd[] = {{1023, {}}, {201, {}}};
+  odd[0].value.f = std::nanf("");
+  odd[1].value.f = 1.0f;
+  EXPECT_EQ(programVariant(44, odd, 2).object, general);
+  EXPECT_EQ(programVariant(44, odd, 2).count, 0);
+  uint32_t blendCursor = firstStage(9);
+  buildProgram(9, blendCursor);
+  SpecialisedValue mode{100, {}};
+  mode.value.f = 2.0f;
+  EXPECT_EQ(programVariant(9, &mode, 1).object, programObject(9));
   glUseProgram(0);
 }
 
