@@ -82,6 +82,10 @@ class PassNode : public ProgramNode {  // 6
   int32_t widthInput() const override { return 1; }
   int32_t heightInput() const override { return 2; }
   RenderTarget* target;
+  RenderTarget* pattern;  // the program's pixel pattern at the target's size, when it has one
+
+ private:
+  void bindPattern(int32_t program, bool release);
 };
 
 class FloatToIntNode : public Node {  // 7

@@ -52,7 +52,39 @@ void handOutTextures(Node& node, const RenderTarget* target) {
   }
 }
 
-PassNode::~PassNode() { deleteRenderTarget(target); }
+PassNode::~PassNode() {
+  deleteRenderTarget(target);
+  deleteRenderTarget(pattern);
+}
+
+// A layer of the program that depends on the pixel alone is drawn when the
+// target gets its size, not every run; binds it where the program reads it
+// (with release set, unbinds it).
+void PassNode::bindPattern(int32_t program, bool release) {
+  const PixelPattern* entry = pixelPattern(program);
+  const GLuint patternProgram = patternProgramObject(program);
+  if (!entry || !patternProgram) return;
+  if (release) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(entry->unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    return;
+  }
+  if (pattern && (pattern->width != target->width || pattern->height != target->height)) deleteRenderTarget(pattern);
+  if (!pattern) {
+    pattern = newRenderTarget(target->width, target->height, 1, false, GL_RGBA32F, "pass node pattern");
+    if (pattern) {
+      pattern->begin();
+      glUseProgram(patternProgram);
+      setPixelSize(pattern->width, pattern->height);
+      drawFullScreen();
+      pattern->end();
+    }
+  }
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(entry->unit));
+  glBindTexture(GL_TEXTURE_2D, pattern ? pattern->colorTexture(0) : 0);
+  glActiveTexture(GL_TEXTURE0);
+}
 
 void PassNode::evaluate() {
   const int32_t program = programIndex();
@@ -72,6 +104,7 @@ void PassNode::evaluate() {
   }
 
   const bool drawing = hasProgram(program);
+  if (drawing) bindPattern(program, false);
   target->begin();
   if (drawing) {
     bindProgramParameters(*this, false);
@@ -86,6 +119,7 @@ void PassNode::evaluate() {
   handOutTextures(*this, target);
   if (drawing) {
     bindProgramParameters(*this, true);
+    bindPattern(program, true);
     glUseProgram(0);
   }
 }

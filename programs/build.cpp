@@ -144,6 +144,24 @@ UniformLocationList* locationList(int32_t program) {
 namespace {
 
 GLuint stageObjects[programCount][maxStagesPerProgram];
+GLuint patternObjects[programCount];
+
+// The build of a program's pixel pattern: its general stages, with the
+// fragment stage compiled again as PATTERN_PASS.
+void buildPattern(int32_t program) {
+  patternObjects[program] = 0;
+  if (!pixelPattern(program)) return;
+  const uint32_t first = firstStage(program);
+  const GLuint object = glCreateProgram();
+  for (int32_t s = 0; s < stageCounts[program]; ++s) {
+    const ShaderStage& stage = stageTable[first + static_cast<uint32_t>(s)];
+    glAttachShader(object, stage.type == GL_FRAGMENT_SHADER
+                               ? compileStageWith(program, stage, shaderSource(stage.file), "#define PATTERN_PASS\n")
+                               : stageObjects[program][s]);
+  }
+  linkProgram(program, object);
+  patternObjects[program] = object;
+}
 
 // The source with the uniform at `location` declared as a constant of `value`
 // instead; false when the source declares no scalar float or int uniform there.
@@ -220,6 +238,7 @@ void buildProgram(int32_t program, uint32_t& cursor) {
     ++cursor;
   }
   linkProgram(program, object);
+  buildPattern(program);
   // Specialised builds of an earlier build (or context) are not this one's.
   generalVariants[program] = ProgramVariant{object, 0, {}};
   variantCounts[program] = 0;
@@ -263,6 +282,11 @@ void refreshUniformLocations(int32_t programIndex) {
 uint32_t programObject(int32_t programIndex) {
   if (programIndex < 0 || programIndex >= programCount) return 0;
   return programObjects[programIndex];
+}
+
+uint32_t patternProgramObject(int32_t programIndex) {
+  if (programIndex < 0 || programIndex >= programCount) return 0;
+  return patternObjects[programIndex];
 }
 
 const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValue* values, int32_t count) {

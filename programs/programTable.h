@@ -413,6 +413,22 @@ constexpr bool specialisablesAgree() {
 }
 static_assert(specialisablesAgree());
 
+// Programs with a layer that depends on the pixel alone (PostMixer's lens
+// dirt): their fragment stage, built once more with "#define PATTERN_PASS",
+// draws that layer, which a pass node draws once per target size and binds on
+// `unit` for the program's own draws.
+struct PixelPattern {
+  int32_t program;
+  int32_t unit;
+};
+inline constexpr PixelPattern pixelPatterns[] = {{17, 2}};
+
+constexpr const PixelPattern* pixelPattern(int32_t program) {
+  for (const PixelPattern& entry : pixelPatterns)
+    if (entry.program == program) return &entry;
+  return nullptr;
+}
+
 // One step of buildProgram each: a stage that does not compile or a program
 // that does not link ends the process with exit code 1, naming the program,
 // the stage and the info log. `program` is the index the messages name.

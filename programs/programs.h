@@ -59,6 +59,10 @@ struct ProgramVariant {
 // none left, or when a build fails or too many exist, the general build.
 const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValue* values, int32_t count);
 
+// The build that draws a program's pixel pattern (see pixelPatterns); 0 when
+// it has none.
+uint32_t patternProgramObject(int32_t programIndex);
+
 // True when the program has an active uniform at this location.
 bool programUsesLocation(int32_t programIndex, int32_t location);
 

@@ -73,9 +73,11 @@ vec3 flareShape(vec2 p, vec2 sun) {
   return flare;
 }
 
-vec3 lensDirt(vec2 sc, vec3 analyticBloom) {
-  vec3 envelope = 0.5 * analyticBloom + post_mixer_bloom * textureLod(bloom, texcoord, 6.3).rgb;
-  vec3 centreEnvelope = 0.1 * textureLod(bloom, vec2(0.5), 4.5).rgb;
+// The lens dirt's pattern: discs of dust of twelve sizes, each strewn over a
+// grid of its own, and a fine grain. It depends on the pixel alone, so the
+// pass node draws it once per target size with this stage built as
+// PATTERN_PASS and hands it to the program's own draws on unit 2.
+vec3 dirtPattern(vec2 sc) {
   vec3 dirt = vec3(0.0);
   for (int k = 0; k < 12; ++k) {
     float i = float(k);
@@ -87,12 +89,30 @@ vec3 lensDirt(vec2 sc, vec3 analyticBloom) {
     vec2 c = pMod2(p, vec2(size));
     p += 0.1 * size * vec2(noise3f(vec3(c * 11589.2, 1850.0 * i)), noise3f(vec3(-1858.0 * c, 1358.2 * i)));
     float strength = square(max(0.0, 0.7 + noise3f(vec3(i, c) * 100.0)));
-    vec3 disc = discShape(length(p) / size * (1.0 + 0.3 * sin(i)) / 4.0) *
-                discShape(length(p - (c * size - offset) * 0.3 * size) * 0.6 / size / 4.0);
-    dirt += disc * strength * (envelope + 0.5 * centreEnvelope / square(1.0 + 2.0 * length(sc))) * 0.01;
+    dirt += discShape(length(p) / size * (1.0 + 0.3 * sin(i)) / 4.0) *
+            discShape(length(p - (c * size - offset) * 0.3 * size) * 0.6 / size / 4.0) * strength;
   }
-  dirt *= 1.0 + 0.4 * fpn(1500.0 * vec3(sc.x, sc.x, sc.y));
-  return dirt * post_mixer_dirt;
+  return dirt * (1.0 + 0.4 * fpn(1500.0 * vec3(sc.x, sc.x, sc.y)));
+}
+
+// Screen coordinates with the height scaled to the aspect ratio.
+vec2 screenPosition() {
+  vec2 res = 1.0 / pixelSize;
+  return (texcoord * 2.0 - 1.0) * vec2(1.0, res.y / res.x);
+}
+
+#ifdef PATTERN_PASS
+void main() { out0 = vec4(dirtPattern(screenPosition()), 1.0); }
+#else
+layout(binding = 2) uniform sampler2D dirtPatternImage;
+
+// The pattern lit by the bloom around the pixel, the bloom at the centre of
+// the lens, and the sun's glow.
+vec3 lensDirt(vec2 sc, vec3 analyticBloom) {
+  vec3 envelope = 0.5 * analyticBloom + post_mixer_bloom * textureLod(bloom, texcoord, 6.3).rgb;
+  vec3 centreEnvelope = 0.1 * textureLod(bloom, vec2(0.5), 4.5).rgb;
+  vec3 pattern = texelFetch(dirtPatternImage, ivec2(gl_FragCoord.xy), 0).rgb;
+  return pattern * (envelope + 0.5 * centreEnvelope / square(1.0 + 2.0 * length(sc))) * 0.01 * post_mixer_dirt;
 }
 
 void main() {
@@ -105,7 +125,7 @@ void main() {
   float dotDS = dot(cam_dir, s);
   float sunOnscreen = fallingStep(-0.1, 0.05, fBox2(sunNDC, vec2(1.0)));
 
-  vec2 p = (texcoord * 2.0 - 1.0) * aspect;
+  vec2 p = screenPosition();
   vec2 sun = sunNDC * aspect;
 
   vec3 flare = vec3(0.0);
@@ -127,3 +147,4 @@ void main() {
   float energy = dot(out0, out0);
   if (isnan(energy) || isinf(energy)) out0 = vec4(0.0);
 }
+#endif

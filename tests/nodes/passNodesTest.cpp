@@ -23,6 +23,7 @@ constexpr int windowSize = 64;
 constexpr int32_t unattachedLink = -2;  // connected, yet to no node: the input's own value counts
 
 constexpr int32_t scopesProgram = 0;
+constexpr int32_t postMixerProgram = 17;  // its lens dirt pattern depends on the pixel alone
 constexpr int32_t bloomPyramidProgram = 20;
 constexpr int32_t temporalAaProgram = 35;
 constexpr int32_t scalePatternProgram = 40;  // discards outside its arrows; reads pixelSize
@@ -141,6 +142,35 @@ TEST_F(PassNodes, PassTargetIsGreenWhereTheProgramDrawsNothing) {
   EXPECT_EQ(pixelAt(pixels, 12, 0, 0), green);
   EXPECT_EQ(pixelAt(pixels, 12, 1, 4), blue);
   EXPECT_EQ(uniformValue(scalePatternProgram, 1000, 2), (std::vector<float>{1.0f / 12, 1.0f / 8}));
+}
+
+// PostMixer's dirt pattern is drawn once per target size into a target of the
+// node's own and read from there on every run: a pattern blackened between
+// runs stays black (it is not drawn again), a new size draws it anew.
+TEST_F(PassNodes, PixelPatternIsDrawnOncePerTargetSize) {
+  ensureProgramBuilt(postMixerProgram);
+  const GLuint light = filledTexture(4, 4, GL_RGBA32F, {2, 2, 2, 1});
+  std::unique_ptr<PassNode> node(makeNode<PassNode>(
+      {constantInt(slotProgram, postMixerProgram), intInput(16), intInput(8), InputSlot{notLinked, Cell{.u = light}, slotTexture}},
+      {slotTexture}));
+  // Camera (position, direction, up, fov), unused vignette, dirt 1, flare 0,
+  // bloom 1, analytic bloom 0, offscreen sun 0, sun angles, colour, strength 0, size.
+  addFloats(*node, {0, 0, 0, 0, 0, -1, 0, 1, 0, 60, 1, 1, 0, 1, 0, 0, 0, -0.5f, 0.8f, 1, 1, 1, 0, 0.5f});
+  auto dirtyPixels = [&] {
+    node->evaluate();
+    int dirty = 0;
+    for (float v : texturePixels(node->outputs[0].value.u)) dirty += v > 0.0f && v != 1.0f;
+    return dirty;
+  };
+  EXPECT_GT(dirtyPixels(), 16) << "the dirt shows, lit by the bloom";
+  ASSERT_NE(node->pattern, nullptr);
+  EXPECT_EQ(node->pattern->width, 16);
+  fillLevel(node->pattern->colorTexture(0), 0, {0, 0, 0, 1});
+  EXPECT_EQ(dirtyPixels(), 0) << "the blackened pattern was kept";
+  node->inputs[1].value.i = 24;
+  EXPECT_GT(dirtyPixels(), 24) << "a new size draws the pattern again";
+  EXPECT_EQ(node->pattern->width, 24);
+  glDeleteTextures(1, &light);
 }
 
 std::unique_ptr<ScreenPassNode> screenPass(int32_t program, std::initializer_list<float> parameters,

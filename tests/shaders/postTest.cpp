@@ -645,6 +645,15 @@ TEST(PostProgramsTest, PostMixerLensDirtFollowsItsEnvelope) {
   GLuint program = buildPass("17_PostMixer.frag.glsl");
   ASSERT_NE(program, 0u);
   const int w = 48, h = 24;
+  // The pattern, drawn once by the stage built as PATTERN_PASS, as the pass node draws it.
+  std::string patternSource = stageFile("17_PostMixer.frag.glsl");
+  patternSource.insert(patternSource.find('\n') + 1, "#define PATTERN_PASS\n");
+  const GLuint patternProgram = buildProbeProgram(
+      {{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")}, {GL_FRAGMENT_SHADER, patternSource}});
+  ASSERT_NE(patternProgram, 0u);
+  glUseProgram(patternProgram);
+  glUniform2f(1000, 1.0f / w, 1.0f / h);
+  bindTexture(2, makeFloatTexture(w, h, renderProbe(patternProgram, w, h)));
   const float bloomAmount = 0.25f;
   const SunView view = viewBesideTheSun(1.08, 50, w, h);
   auto render = [&](float outerLevels, float centreLevels, float strength, float dirt = 0.5f) {
