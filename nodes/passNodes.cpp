@@ -174,13 +174,14 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
   const int32_t program = programIndex();
   for (int32_t level = 0; level < pyramidLevels; ++level) {
     for (int32_t pass = 0; pass < 2; ++pass) {
-      // Each direction has a build of its own, which holds its own uniforms.
-      SpecialisedValue direction{pyramidPassLocation, {}};
-      direction.value.i = pass;
-      const ProgramVariant& variant = programVariant(program, &direction, 1);
+      // Each level and direction has a build of its own, which holds its own uniforms.
+      SpecialisedValue levelAndDirection[] = {{pyramidPassLocation, {}}, {pyramidLevelLocation, {}}};
+      levelAndDirection[0].value.i = pass;
+      levelAndDirection[1].value.i = level;
+      const ProgramVariant& variant = programVariant(program, levelAndDirection, 2);
       glUseProgram(variant.object);
-      glUniform1i(pyramidLevelLocation, level);
       setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
+      if (!variant.compiledIn(pyramidLevelLocation)) glUniform1i(pyramidLevelLocation, level);
       if (!variant.compiledIn(pyramidPassLocation)) glUniform1i(pyramidPassLocation, pass);
       if (level != 0 || pass != 0) std::swap(source, destination);
       destination->begin();

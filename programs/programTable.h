@@ -384,8 +384,11 @@ inline constexpr Specialisable specialisables[] = {
     {14, 2, {10, 11}},
     // PostMixer: the sun's flare and the lens dirt.
     {17, 2, {814, 816}},
-    // The bloom pyramid's two blur directions (set by its node, per pass).
-    {20, 1, {751}},
+    // The bloom pyramid's level and blur direction (set by its node per draw):
+    // its weights and the level it reads become constants.
+    {20, 2, {751, 750}},
+    // BloomCombine: the levels' weights and tints become constants.
+    {21, 2, {204, 205}},
     // MotionBlur: a closed shutter and the debug view.
     {26, 2, {20, 991}},
     // The scenes: the pass index, nebula instead of sky, the sky dome, the
