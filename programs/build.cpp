@@ -194,6 +194,37 @@ bool compileIn(std::string& source, const SpecialisedValue& value) {
   return true;
 }
 
+// Whether a node may set the uniform at `location` of the program.
+bool fed(int32_t program, int32_t location) {
+  for (int32_t set : nodeSetLocations)
+    if (set == location) return true;
+  const ParameterRows rows = parameterRows(program);
+  for (int32_t s = 0; s < rows.slotCount; ++s)
+    if (rows.slots[s].location == location) return true;
+  return false;
+}
+
+// Turns the scalar uniforms with a declared default that nothing feeds into
+// constants of that default.
+void compileInDefaults(int32_t program, std::string& source) {
+  const std::string layout = "layout(location = ";
+  for (std::size_t at = source.find(layout); at != std::string::npos; at = source.find(layout, at + 1)) {
+    char* numberEnd = nullptr;
+    const long location = std::strtol(source.c_str() + at + layout.size(), &numberEnd, 10);
+    const std::size_t afterNumber = static_cast<std::size_t>(numberEnd - source.c_str());
+    const std::size_t end = source.find(';', afterNumber);
+    if (end == std::string::npos || location <= 0 || fed(program, static_cast<int32_t>(location))) continue;
+    for (const char* type : {"float", "int"}) {
+      const std::string uniform = std::string(") uniform ") + type + " ";
+      if (source.compare(afterNumber, uniform.size(), uniform) != 0) continue;
+      const std::string declaration = source.substr(afterNumber + uniform.size(), end - afterNumber - uniform.size());
+      if (declaration.find('=') == std::string::npos) break;  // no default: left to the driver's zero
+      source.replace(at, end - at, std::string("const ") + type + " " + declaration);
+      break;
+    }
+  }
+}
+
 bool sameKey(const CachedVariant& cached, const SpecialisedValue* values, int32_t count) {
   if (cached.keyCount != count) return false;
   for (int32_t k = 0; k < count; ++k)
@@ -311,6 +342,7 @@ const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValu
   ProgramVariant variant{0, 0, {}};
   for (int32_t k = 0; k < listedCount; ++k)
     if (compileIn(source, listed[k])) variant.values[variant.count++] = listed[k];
+  if (variant.count) compileInDefaults(programIndex, source);
   variant.object = variant.count ? linkSpecialised(programIndex, source) : 0;
   // A set that compiles nothing in, or fails to build, is remembered too, so
   // that it is tried once.

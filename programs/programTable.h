@@ -416,6 +416,13 @@ constexpr bool specialisablesAgree() {
 }
 static_assert(specialisablesAgree());
 
+// Locations that nodes set themselves, whatever their program's rows: the
+// frame counter, the scopes' point count, the pyramid's level and direction,
+// and the pixel size. A specialised build compiles in the declared default of
+// every other scalar uniform that its program's rows do not feed, since
+// nothing ever changes those.
+inline constexpr int32_t nodeSetLocations[] = {100, 101, 750, 751, 1000};
+
 // Programs with a layer that depends on the pixel alone (PostMixer's lens
 // dirt): their fragment stage, built once more with "#define PATTERN_PASS",
 // draws that layer, which a pass node draws once per target size and binds on
