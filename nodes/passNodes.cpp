@@ -18,6 +18,7 @@ constexpr int32_t frameIndexLocation = 100;
 constexpr int32_t pixelSizeLocation = 1000;
 constexpr int32_t pyramidLevelLocation = 750;
 constexpr int32_t pyramidPassLocation = 751;
+constexpr int32_t pyramidTapsOnTexelsLocation = 752;
 constexpr int32_t pyramidLevels = 8;
 
 void setPixelSize(int32_t width, int32_t height) {
@@ -171,18 +172,30 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
   RenderTarget* destination = targets[1];
   uint32_t levelWidth = static_cast<uint32_t>(width);
   uint32_t levelHeight = static_cast<uint32_t>(height);
+  GLint sourceWidth = 0, sourceHeight = 0;
+  if (inputValue(3).i > 0) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, inputValue(3).u);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &sourceHeight);
+  }
+  const bool sourceMatches = sourceWidth == width && sourceHeight == height;
   const int32_t program = programIndex();
   for (int32_t level = 0; level < pyramidLevels; ++level) {
     for (int32_t pass = 0; pass < 2; ++pass) {
       // Each level and direction has a build of its own, which holds its own uniforms.
-      SpecialisedValue levelAndDirection[] = {{pyramidPassLocation, {}}, {pyramidLevelLocation, {}}};
-      levelAndDirection[0].value.i = pass;
-      levelAndDirection[1].value.i = level;
-      const ProgramVariant& variant = programVariant(program, levelAndDirection, 2);
+      // Pass 1 reads the level it writes; pass 0 at level 0 reads the source.
+      const bool tapsOnTexels = pass == 1 || (level == 0 && sourceMatches);
+      SpecialisedValue draw[] = {{pyramidPassLocation, {}}, {pyramidLevelLocation, {}}, {pyramidTapsOnTexelsLocation, {}}};
+      draw[0].value.i = pass;
+      draw[1].value.i = level;
+      draw[2].value.i = tapsOnTexels ? 1 : 0;
+      const ProgramVariant& variant = programVariant(program, draw, 3);
       glUseProgram(variant.object);
       setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
       if (!variant.compiledIn(pyramidLevelLocation)) glUniform1i(pyramidLevelLocation, level);
       if (!variant.compiledIn(pyramidPassLocation)) glUniform1i(pyramidPassLocation, pass);
+      if (!variant.compiledIn(pyramidTapsOnTexelsLocation)) glUniform1i(pyramidTapsOnTexelsLocation, draw[2].value.i);
       if (level != 0 || pass != 0) std::swap(source, destination);
       destination->begin();
       destination->setLevel(level);

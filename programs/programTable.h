@@ -384,9 +384,10 @@ inline constexpr Specialisable specialisables[] = {
     {14, 2, {10, 11}},
     // PostMixer: the sun's flare and the lens dirt.
     {17, 2, {814, 816}},
-    // The bloom pyramid's level and blur direction (set by its node per draw):
-    // its weights and the level it reads become constants.
-    {20, 2, {751, 750}},
+    // The bloom pyramid's level, blur direction and whether its taps fall on
+    // texel centres (set by its node per draw): its weights and the level it
+    // reads become constants.
+    {20, 3, {751, 750, 752}},
     // BloomCombine: the levels' weights and tints become constants.
     {21, 2, {204, 205}},
     // MotionBlur: a closed shutter and the debug view.
@@ -417,11 +418,12 @@ constexpr bool specialisablesAgree() {
 static_assert(specialisablesAgree());
 
 // Locations that nodes set themselves, whatever their program's rows: the
-// frame counter, the scopes' point count, the pyramid's level and direction,
+// frame counter, the scopes' point count, the pyramid's level, direction and
+// tap alignment,
 // and the pixel size. A specialised build compiles in the declared default of
 // every other scalar uniform that its program's rows do not feed, since
 // nothing ever changes those.
-inline constexpr int32_t nodeSetLocations[] = {100, 101, 750, 751, 1000};
+inline constexpr int32_t nodeSetLocations[] = {100, 101, 750, 751, 752, 1000};
 
 // Programs with a layer that depends on the pixel alone (PostMixer's lens
 // dirt): their fragment stage, built once more with "#define PATTERN_PASS",
