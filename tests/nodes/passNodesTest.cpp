@@ -441,46 +441,51 @@ void expectPicturesNear(const Picture& actual, const Picture& expected, const ch
 // the blur's width follows. Each pass of each level is checked against a
 // reference computed from what the node read, so a wrong source, level or
 // pixel size shows at the level where it happens.
+// A source of the pyramid's size is read tap by tap on its texels; one of
+// another size through the filter. Both against the same bilinear reference.
 TEST_F(PassNodes, PyramidLevelsBlurTheLevelAboveWithTheirOwnLevelNumber) {
   ensureProgramBuilt(bloomPyramidProgram);
   constexpr int w = 8, h = 4;
-  Picture picture{w, h, {}};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool hot = x == 5 && y == 1;
-      for (float v : {hot ? 6.0f : 0.1f * x, hot ? 3.0f : 0.25f * y, 0.3f * ((x + y) % 3), 1.0f})
-        picture.pixels.push_back(v);
-    }
-  GLuint source = 0;
-  glGenTextures(1, &source);
-  glBindTexture(GL_TEXTURE_2D, source);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, picture.pixels.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
+  for (const int sourceWidth : {8, 12}) {
+    SCOPED_TRACE(testing::Message() << "source " << sourceWidth << " wide");
+    const int sourceHeight = sourceWidth / 2;
+    Picture picture{sourceWidth, sourceHeight, {}};
+    for (int y = 0; y < sourceHeight; ++y)
+      for (int x = 0; x < sourceWidth; ++x) {
+        const bool hot = x == 5 && y == 1;
+        for (float v : {hot ? 6.0f : 0.1f * x, hot ? 3.0f : 0.25f * y, 0.3f * ((x + y) % 3), 1.0f})
+          picture.pixels.push_back(v);
+      }
+    GLuint source = 0;
+    glGenTextures(1, &source);
+    glBindTexture(GL_TEXTURE_2D, source);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, sourceWidth, sourceHeight, 0, GL_RGBA, GL_FLOAT,
+                 picture.pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
 
-  std::unique_ptr<PyramidPassNode> node(makeNode<PyramidPassNode>(
-      {constantInt(slotProgram, bloomPyramidProgram), intInput(w), intInput(h),
-       constantInt(slotTexture, static_cast<int32_t>(source))},
-      {slotTexture}));
-  node->evaluate();
-  ASSERT_EQ(node->targets[0]->currentLevel, 3) << "8x4, 4x2, 2x1, 1x1";
-  Picture above = picture;
-  for (int level = 0, lw = w, lh = h; level <= 3; ++level, lw = std::max(1, lw / 2), lh = std::max(1, lh / 2)) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    const Picture across = textureLevel(node->targets[1]->colorTexture(0), level);
-    const Picture done = textureLevel(node->targets[0]->colorTexture(0), level);
-    expectPicturesNear(across, pyramidPass(above, lw, lh, level, 0), "pass 0, second target");
-    expectPicturesNear(done, pyramidPass(across, lw, lh, level, 1), "pass 1, first target");
-    above = done;
+    std::unique_ptr<PyramidPassNode> node(makeNode<PyramidPassNode>(
+        {constantInt(slotProgram, bloomPyramidProgram), intInput(w), intInput(h),
+         constantInt(slotTexture, static_cast<int32_t>(source))},
+        {slotTexture}));
+    node->evaluate();
+    ASSERT_EQ(node->targets[0]->currentLevel, 3) << "8x4, 4x2, 2x1, 1x1";
+    Picture above = picture;
+    for (int level = 0, lw = w, lh = h; level <= 3; ++level, lw = std::max(1, lw / 2), lh = std::max(1, lh / 2)) {
+      SCOPED_TRACE(testing::Message() << "level " << level);
+      const Picture across = textureLevel(node->targets[1]->colorTexture(0), level);
+      const Picture done = textureLevel(node->targets[0]->colorTexture(0), level);
+      expectPicturesNear(across, pyramidPass(above, lw, lh, level, 0), "pass 0, second target");
+      expectPicturesNear(done, pyramidPass(across, lw, lh, level, 1), "pass 1, first target");
+      above = done;
+    }
+    glDeleteTextures(1, &source);
   }
-  glDeleteTextures(1, &source);
 }
 
-// Temporal antialiasing with a still camera keeps half the previous history's
-// alpha, so the alpha each run writes shows which history it read.
 TEST_F(PassNodes, FeedbackRunsAlternateHistoriesAndReadTheOneBefore) {
   ensureProgramBuilt(temporalAaProgram);
   constexpr float depth = 4;
