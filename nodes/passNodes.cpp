@@ -18,11 +18,35 @@ constexpr int32_t frameIndexLocation = 100;
 constexpr int32_t pixelSizeLocation = 1000;
 constexpr int32_t pyramidLevelLocation = 750;
 constexpr int32_t pyramidPassLocation = 751;
-constexpr int32_t pyramidTapsOnTexelsLocation = 752;
+constexpr int32_t tapsOnTexelsLocation = 752;
 constexpr int32_t pyramidLevels = 8;
 
 void setPixelSize(int32_t width, int32_t height) {
   glUniform2f(pixelSizeLocation, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+}
+
+// Whether the texture's level 0 has this size (false for no texture).
+bool textureHasSize(int32_t texture, int32_t width, int32_t height) {
+  if (texture <= 0) return false;
+  GLint textureWidth = 0, textureHeight = 0;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
+  return textureWidth == width && textureHeight == height;
+}
+
+// For programs that tap their first texture at whole-pixel offsets: whether
+// those taps lie on its texel centres, i.e. it has the target's size.
+SpecialisedValue tapAlignment(ProgramNode& node, int32_t width, int32_t height) {
+  SpecialisedValue aligned{tapsOnTexelsLocation, {}};
+  if (!specialises(node.programIndex(), tapsOnTexelsLocation)) return aligned;
+  for (int32_t i = node.firstParameterInput(); i < node.inputCount; ++i)
+    if (node.inputs[i].type == slotTexture) {
+      aligned.value.i = textureHasSize(node.inputValue(i).i, width, height) ? 1 : 0;
+      break;
+    }
+  return aligned;
 }
 
 }  // namespace
@@ -108,7 +132,8 @@ void PassNode::evaluate() {
   if (drawing) bindPattern(program, false);
   target->begin();
   if (drawing) {
-    bindProgramParameters(*this, false);
+    const SpecialisedValue alignment = tapAlignment(*this, target->width, target->height);
+    bindProgramParameters(*this, false, &alignment, 1);
     setFrameUniforms(program, target->width, target->height);
     drawFullScreen();
     glUseProgram(0);
@@ -172,21 +197,14 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
   RenderTarget* destination = targets[1];
   uint32_t levelWidth = static_cast<uint32_t>(width);
   uint32_t levelHeight = static_cast<uint32_t>(height);
-  GLint sourceWidth = 0, sourceHeight = 0;
-  if (inputValue(3).i > 0) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, inputValue(3).u);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceWidth);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &sourceHeight);
-  }
-  const bool sourceMatches = sourceWidth == width && sourceHeight == height;
+  const bool sourceMatches = textureHasSize(inputValue(3).i, width, height);
   const int32_t program = programIndex();
   for (int32_t level = 0; level < pyramidLevels; ++level) {
     for (int32_t pass = 0; pass < 2; ++pass) {
       // Each level and direction has a build of its own, which holds its own uniforms.
       // Pass 1 reads the level it writes; pass 0 at level 0 reads the source.
       const bool tapsOnTexels = pass == 1 || (level == 0 && sourceMatches);
-      SpecialisedValue draw[] = {{pyramidPassLocation, {}}, {pyramidLevelLocation, {}}, {pyramidTapsOnTexelsLocation, {}}};
+      SpecialisedValue draw[] = {{pyramidPassLocation, {}}, {pyramidLevelLocation, {}}, {tapsOnTexelsLocation, {}}};
       draw[0].value.i = pass;
       draw[1].value.i = level;
       draw[2].value.i = tapsOnTexels ? 1 : 0;
@@ -195,7 +213,7 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
       setPixelSize(static_cast<int32_t>(levelWidth), static_cast<int32_t>(levelHeight));
       if (!variant.compiledIn(pyramidLevelLocation)) glUniform1i(pyramidLevelLocation, level);
       if (!variant.compiledIn(pyramidPassLocation)) glUniform1i(pyramidPassLocation, pass);
-      if (!variant.compiledIn(pyramidTapsOnTexelsLocation)) glUniform1i(pyramidTapsOnTexelsLocation, draw[2].value.i);
+      if (!variant.compiledIn(tapsOnTexelsLocation)) glUniform1i(tapsOnTexelsLocation, draw[2].value.i);
       if (level != 0 || pass != 0) std::swap(source, destination);
       destination->begin();
       destination->setLevel(level);
@@ -285,7 +303,8 @@ void FeedbackPassNode::evaluate() {
   }
   if (!hasProgram(program)) return;
 
-  bindProgramParameters(*this, false);
+  const SpecialisedValue alignment = tapAlignment(*this, target->width, target->height);
+  bindProgramParameters(*this, false, &alignment, 1);
   std::swap(historyTextures[0], historyTextures[1]);
   target->begin();
   // The program's second output goes into the current history.

@@ -88,12 +88,13 @@ void bindParameterRows(ProgramNode& node, const ProgramVariant& program, const P
 
 }  // namespace
 
-void bindProgramParameters(ProgramNode& node, bool release) {
+void bindProgramParameters(ProgramNode& node, bool release, const SpecialisedValue* extra, int32_t extraCount) {
   const int32_t program = node.programIndex();
   if (!programObject(program)) return;
   const ParameterRows rows = parameterRows(program);
-  SpecialisedValue constants[maxSpecialised];
+  SpecialisedValue constants[2 * maxSpecialised];
   const Specialisable* entry = specialisable(program);
-  const int32_t count = entry ? constantsToCompileIn(node, rows, *entry, constants) : 0;
+  int32_t count = entry ? constantsToCompileIn(node, rows, *entry, constants) : 0;
+  for (int32_t k = 0; k < extraCount && count < 2 * maxSpecialised; ++k) constants[count++] = extra[k];
   bindParameterRows(node, programVariant(program, constants, count), rows, release);
 }

@@ -390,8 +390,10 @@ inline constexpr Specialisable specialisables[] = {
     {20, 3, {751, 750, 752}},
     // BloomCombine: the levels' weights and tints become constants.
     {21, 2, {204, 205}},
-    // MotionBlur: a closed shutter and the debug view.
-    {26, 2, {20, 991}},
+    // MotionBlur: a closed shutter and the debug view; taps on texel centres.
+    {26, 3, {20, 991, 752}},
+    // TemporalAa: taps on texel centres.
+    {35, 1, {752}},
     // The scenes: the pass index, nebula instead of sky, the sky dome, the
     // debug views and the ground plane alone.
     {44, 5, {1023, 570, 34, 24, 42}},
@@ -403,6 +405,14 @@ constexpr const Specialisable* specialisable(int32_t program) {
   for (const Specialisable& entry : specialisables)
     if (entry.program == program) return &entry;
   return nullptr;
+}
+
+constexpr bool specialises(int32_t program, int32_t location) {
+  const Specialisable* entry = specialisable(program);
+  if (!entry) return false;
+  for (int32_t l = 0; l < entry->count; ++l)
+    if (entry->locations[l] == location) return true;
+  return false;
 }
 
 constexpr bool specialisablesAgree() {

@@ -68,5 +68,8 @@ bool programUsesLocation(int32_t programIndex, int32_t location);
 
 // Makes the node's program current and feeds its parameter inputs to the
 // program's uniforms, texture units, image units and storage buffers; with
-// release set, unbinds what the parameters bound instead.
-void bindProgramParameters(ProgramNode& node, bool release);
+// release set, unbinds what the parameters bound instead. `extra` values that
+// the node itself decides (see nodeSetLocations) join its constants in
+// choosing the build.
+void bindProgramParameters(ProgramNode& node, bool release, const SpecialisedValue* extra = nullptr,
+                           int32_t extraCount = 0);

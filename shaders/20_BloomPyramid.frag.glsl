@@ -1,6 +1,7 @@
 #version 430
 #include "prelude.glsl"
 #include "lib/color.glsl"
+#include "lib/texelTaps.glsl"
 // One separable Gaussian pass of the bloom pyramid: pass 0 blurs along x
 // from the level above, pass 1 along y within the level just written.
 
@@ -11,20 +12,6 @@ layout(binding = 0) uniform sampler2D inColor;
 layout(location = 750) uniform int level;
 layout(location = 751) uniform int pass;
 layout(location = 1000) uniform vec2 pixelSize;
-// Set (and compiled in) by the node when the level read has the size of the
-// level written: every tap then lies on a texel centre, where a fetch gives
-// what the filtered lookup gives, for less.
-layout(location = 752) uniform int tapsOnTexels = 0;
-
-// The texel the sampler's mirrored-repeat wrap mode reads along one axis for
-// an index beyond the edges (-1 reads 0, size reads size - 1), at any
-// distance. Texel centres are half-integers, so the division never lands on
-// a period boundary and the floor in mod() is exact.
-int mirroredTexel(int texel, int size) {
-  float period = float(2 * size);
-  float u = mod(float(texel) + 0.5, period);
-  return int((u < float(size) ? u : period - u) - 0.5);
-}
 
 void main() {
   int sampleLevel = max(0, level - (1 - pass));

@@ -76,7 +76,7 @@ void main() {
   for (int y = -1; y <= 1; ++y)
     for (int x = -1; x <= 1; ++x) {
       vec2 o = vec2(x, y);
-      vec3 s = karis(textureLod(inColorDepth, tc + o * pixelSize, 0.0).rgb);
+      vec3 s = karis(texelTap(inColorDepth, tc, pixelSize, ivec2(x, y)).rgb);
       samples[(y + 1) * 3 + x + 1] = s;
       vec2 jittered = (o + jitter) * 0.875;
       float weight = filterWeight(dot(jittered, jittered));
