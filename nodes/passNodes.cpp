@@ -25,25 +25,31 @@ void setPixelSize(int32_t width, int32_t height) {
   glUniform2f(pixelSizeLocation, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
 }
 
-// Whether the texture's level 0 has this size (false for no texture).
-bool textureHasSize(int32_t texture, int32_t width, int32_t height) {
+// Whether taps of the texture at whole texels from a pixel of a target of
+// this size land on texel centres and wrap as the fetches of the programs
+// wrap them: level 0 has the target's size and both axes mirror (as render
+// targets do). False for no texture.
+bool tapsLandOnTexels(int32_t texture, int32_t width, int32_t height) {
   if (texture <= 0) return false;
-  GLint textureWidth = 0, textureHeight = 0;
+  GLint textureWidth = 0, textureHeight = 0, wrapS = 0, wrapT = 0;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
-  return textureWidth == width && textureHeight == height;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+  return textureWidth == width && textureHeight == height && wrapS == GL_MIRRORED_REPEAT &&
+         wrapT == GL_MIRRORED_REPEAT;
 }
 
 // For programs that tap their first texture at whole-pixel offsets: whether
-// those taps lie on its texel centres, i.e. it has the target's size.
+// those taps lie on its texel centres.
 SpecialisedValue tapAlignment(ProgramNode& node, int32_t width, int32_t height) {
   SpecialisedValue aligned{tapsOnTexelsLocation, {}};
   if (!specialises(node.programIndex(), tapsOnTexelsLocation)) return aligned;
   for (int32_t i = node.firstParameterInput(); i < node.inputCount; ++i)
     if (node.inputs[i].type == slotTexture) {
-      aligned.value.i = textureHasSize(node.inputValue(i).i, width, height) ? 1 : 0;
+      aligned.value.i = tapsLandOnTexels(node.inputValue(i).i, width, height) ? 1 : 0;
       break;
     }
   return aligned;
@@ -197,7 +203,7 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
   RenderTarget* destination = targets[1];
   uint32_t levelWidth = static_cast<uint32_t>(width);
   uint32_t levelHeight = static_cast<uint32_t>(height);
-  const bool sourceMatches = textureHasSize(inputValue(3).i, width, height);
+  const bool sourceMatches = tapsLandOnTexels(inputValue(3).i, width, height);
   const int32_t program = programIndex();
   for (int32_t level = 0; level < pyramidLevels; ++level) {
     for (int32_t pass = 0; pass < 2; ++pass) {

@@ -885,6 +885,53 @@ TemporalResult temporalReference(const TemporalCase& c, const Pixels& picture, d
 // was a frame ago; the history's alpha (its velocity, large here) reads that
 // place back directly. A still camera, a small and a large move, which hit
 // the lower and upper bounds of the blend.
+// Where the input has the target's size and mirrors at its edges, the pass
+// node has TemporalAa and MotionBlur built with their taps at whole-pixel
+// offsets fetched on texel centres: that build draws what the filtered taps
+// draw, at the edges too, with the camera moving.
+TEST(PostProgramsTest, TapsOnTexelCentresDrawWhatFilteredTapsDraw) {
+  ASSERT_TRUE(useHeadlessGl());
+  const int w = 20, h = 10;
+  const Pixels picture = randomPicture(w, h, 11, 2.0f, 3.0f, 40.0f);
+  const Pixels history = randomPicture(w, h, 12, 2.0f, 0.0f, 2.0f);
+  const Camera now{{0, 1, 5}, {0.1f, 0, -0.995f}, {0, 1, 0}}, before{{-0.3f, 0.8f, 5.2f}, {0, 0, -1}, {0, 1, 0}};
+  for (const char* file : {"35_TemporalAa.frag.glsl", "26_MotionBlur.frag.glsl"}) {
+    SCOPED_TRACE(file);
+    const std::string general = stageFile(file);
+    std::string aligned = general;
+    const std::string declaration = "layout(location = 752) uniform int tapsOnTexels = 0;";
+    ASSERT_NE(aligned.find(declaration), std::string::npos);
+    aligned.replace(aligned.find(declaration), declaration.size(), "const int tapsOnTexels = 1;");
+    Pixels out[2];
+    for (int k = 0; k < 2; ++k) {
+      const GLuint program = buildProbeProgram(
+          {{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")}, {GL_FRAGMENT_SHADER, k ? aligned : general}});
+      ASSERT_NE(program, 0u);
+      // As render targets wrap.
+      for (const auto& [unit, pixels] : {std::pair{0, &picture}, std::pair{1, &history}}) {
+        bindTexture(unit, makeFloatTexture(w, h, *pixels));
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+      }
+      glUseProgram(program);
+      if (file[0] == '3') {
+        sendTemporalCameras(now, before, w, h);
+        glUniform1f(10, 60);
+      } else {
+        sendMotionBlurCameras(now, before, 60, w, h);
+      }
+      out[k] = renderProbe(program, w, h);
+    }
+    int moved = 0;
+    for (std::size_t i = 0; i < out[0].size(); ++i) {
+      ASSERT_NEAR(out[1][i], out[0][i], 1e-4 * std::max(1.0f, std::abs(out[0][i]))) << "pixel " << i / 4;
+      moved += std::abs(out[0][i] - picture[i]) > 1e-3f;
+    }
+    EXPECT_GT(moved, w * h) << "the camera's motion shows";
+  }
+}
+
 TEST(PostProgramsTest, TemporalAaReprojectsTheHistoryAndCapsTheBlend) {
   ASSERT_TRUE(useHeadlessGl());
   GLuint program = buildPass("35_TemporalAa.frag.glsl");
