@@ -57,18 +57,32 @@ if [ "$which" = all ]; then selected=("${targets[@]}"); else selected=("$which")
 summary=()
 for t in "${selected[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t" "$build/logs"
+  jobs=${FUZZ_JOBS:-1}
   log=$build/logs/$t.log
-  echo "fuzz: $t, $runs runs (log: $log)"
+  echo "fuzz: $t, $runs runs in $jobs process(es) (log: $log, .2, ...)"
+  rm -f "$log" "$log".*
   start=$(date +%s)
   status=0
   # The music path prints a line per track it cannot play: stderr of the
   # target is closed (libFuzzer and the sanitizers still report).
-  (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs="$runs" -close_fd_mask=2 -print_final_stats=1 \
-    -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" \
-    "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$log" 2>&1 || status=$?
+  pids=()
+  for ((j = 1; j <= jobs; j++)); do
+    jobLog=$log
+    ((j == 1)) || jobLog=$log.$j
+    (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs=$((runs / jobs)) -seed="$j" -close_fd_mask=2 \
+      -print_final_stats=1 -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" \
+      "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$jobLog" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
   seconds=$(( $(date +%s) - start ))
-  executions=$(grep -oP 'stat::number_of_executed_units: *\K[0-9]+' "$log" || echo "?")
-  rate=$(grep -oP 'stat::average_exec_per_sec: *\K[0-9]+' "$log" || echo "?")
+  executions=0
+  rate=0
+  for jobLog in "$log" "$log".*; do
+    [ -f "$jobLog" ] || continue
+    executions=$((executions + $(grep -oP 'stat::number_of_executed_units: *\K[0-9]+' "$jobLog" || echo 0)))
+    rate=$((rate + $(grep -oP 'stat::average_exec_per_sec: *\K[0-9]+' "$jobLog" || echo 0)))
+  done
   last=$(grep -E '^#[0-9]+' "$log" | tail -1)
   cov=$(grep -oP 'cov: \K[0-9]+' <<<"$last" || echo "?")
   ft=$(grep -oP 'ft: \K[0-9]+' <<<"$last" || echo "?")
