@@ -155,9 +155,13 @@ void buildPattern(int32_t program) {
   const GLuint object = glCreateProgram();
   for (int32_t s = 0; s < stageCounts[program]; ++s) {
     const ShaderStage& stage = stageTable[first + static_cast<uint32_t>(s)];
-    glAttachShader(object, stage.type == GL_FRAGMENT_SHADER
-                               ? compileStageWith(program, stage, shaderSource(stage.file), "#define PATTERN_PASS\n")
-                               : stageObjects[program][s]);
+    if (stage.type != GL_FRAGMENT_SHADER) {
+      glAttachShader(object, stageObjects[program][s]);
+      continue;
+    }
+    const GLuint pattern = compileStageWith(program, stage, shaderSource(stage.file), "#define PATTERN_PASS\n");
+    glAttachShader(object, pattern);
+    glDeleteShader(pattern);  // goes with the program
   }
   linkProgram(program, object);
   patternObjects[program] = object;
@@ -245,7 +249,11 @@ GLuint linkSpecialised(int32_t program, const std::string& source) {
     if (!shaders[s]) return 0;
   }
   const GLuint object = glCreateProgram();
-  for (int32_t s = 0; s < stageCounts[program]; ++s) glAttachShader(object, shaders[s]);
+  for (int32_t s = 0; s < stageCounts[program]; ++s) {
+    glAttachShader(object, shaders[s]);
+    // The build's own stage goes with the build; the shared ones stay.
+    if (shaders[s] != stageObjects[program][s]) glDeleteShader(shaders[s]);
+  }
   glLinkProgram(object);
   GLint status = GL_FALSE;
   glGetProgramiv(object, GL_LINK_STATUS, &status);
