@@ -41,12 +41,17 @@ cmake --build "$build" -j2 --target "${targets[@]}" showMusic
 
 if [ "$which" = merge ]; then
   for t in "${targets[@]}"; do
-    rm -rf "$build/merged/$t" && mkdir -p "$build/merged/$t"
+    rm -rf "$build/merged/$t" && mkdir -p "$build/merged/$t" "$build/corpus/$t" "$build/seeds/$t"
     # Inputs cut short keep the committed corpora small (a few hundred KB in
     # all); libFuzzer keeps what still adds coverage.
     case $t in pictureFuzz) cut=300 ;; commandLineFuzz) cut=128 ;; *) cut=12000 ;; esac
     (cd "$build" && "$build/fuzz/$t" -merge=1 -max_len=$cut -close_fd_mask=2 "$build/merged/$t" "$root/fuzz/corpus/$t" "$build/corpus/$t" \
       "$build/seeds/$t") 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
+    # A merge that kept nothing failed: the committed corpus stays as it is.
+    if [ -z "$(ls -A "$build/merged/$t")" ]; then
+      echo "$t: the merge kept no input; fuzz/corpus/$t left as it was"
+      continue
+    fi
     rm -rf "${root:?}/fuzz/corpus/$t" && cp -r "$build/merged/$t" "$root/fuzz/corpus/$t"
     echo "$t: $(ls "$root/fuzz/corpus/$t" | wc -l) files, $(du -sk "$root/fuzz/corpus/$t" | cut -f1) KB"
   done
