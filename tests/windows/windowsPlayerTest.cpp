@@ -342,17 +342,17 @@ TEST_P(WindowsPlayer, SoundLeavesThroughWaveOut) {
   const double heardBeats = (last - onset) / samplesPerBeat;
   std::printf("wave-out: correlation %.3f, %.2f beats heard before the show ended at beat %d\n", bestScore,
               heardBeats, endBeat);
-  // The show ended by itself, so the position reached the end beat; had it run
-  // ahead of the sound, less would have been heard. More may be heard: a slow
-  // frame lets the music run on, and dropouts stretch the recording. Less is
-  // heard when wine's sound server falls behind and drops what it still held
-  // at exit: 7.3 of the 8 beats once with a fuzzer and the sanitizer build
-  // alongside, 6.8 once in a plain run of the suite (the other architecture
-  // heard 8.05 in that run). So two beats of slack: this catches a clock that
-  // is grossly wrong (counting bytes or buffers for frames, or starting from
-  // the wrong beat); the queue itself holds less than a beat, and the
+  // The show ended by itself, so the position reached the end beat. How much
+  // of the track was heard by then depends on wine more than on the player:
+  // wine's wave-out position runs ahead of what reaches the sink by the sound
+  // server's buffer, and what it still holds at exit is dropped; the next
+  // frame after the end beat lets the music run on for up to a frame. With
+  // frames of about 2.4 s, 8.7 to 9 of the 8 beats were heard; with frames of
+  // about 1.1 s, between 5.0 and 8.1. So the bound only catches a clock that is
+  // grossly wrong (bytes or buffers counted as frames end the show after two
+  // beats or fewer, a wrong start beat misses the correlation above); the
   // latency of the sound on Linux is measured to a frame by the real-sound test.
-  EXPECT_GT(heardBeats, endBeat - startBeat - 2.0);
+  EXPECT_GT(heardBeats, 0.375 * (endBeat - startBeat));
 }
 
 TEST_P(WindowsPlayer, HeadlessIsRejected) {
