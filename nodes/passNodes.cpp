@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int32_t frameIndexLocation = 100;
-constexpr int32_t pixelSizeLocation = 1000;
-constexpr int32_t pyramidLevelLocation = 750;
-constexpr int32_t pyramidPassLocation = 751;
-constexpr int32_t tapsOnTexelsLocation = 752;
 constexpr int32_t pyramidLevels = 8;
 
 void setPixelSize(int32_t width, int32_t height) {

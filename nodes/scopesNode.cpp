@@ -9,13 +9,13 @@
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"
 #include "nodes/renderTarget.h"
+#include "programs/programTable.h"
 #include "programs/programs.h"
 
 namespace {
 
 constexpr int32_t scopesWidth = 924;
 constexpr int32_t scopesHeight = 256;
-constexpr int32_t pointCountLocation = 101;
 constexpr int ellipseVertices = 360;
 
 // An ellipse centred at (0.82, 0.5) in graticule coordinates (0 to 1 over the target).

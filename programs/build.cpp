@@ -167,34 +167,66 @@ void buildPattern(int32_t program) {
   patternObjects[program] = object;
 }
 
+// A scalar uniform's declaration in a stage's source:
+// "layout(location = N) uniform float|int NAME[ = DEFAULT];".
+struct ScalarUniform {
+  std::size_t at = 0, end = 0;  // the declaration, up to its ';'
+  int32_t location = 0;
+  std::string type, name, initialiser;  // initialiser empty without a default
+};
+
+// The next scalar uniform declared from `from` on; false when there is none.
+bool nextScalarUniform(const std::string& source, std::size_t from, ScalarUniform& found) {
+  const std::string layout = "layout(location = ";
+  for (std::size_t at = source.find(layout, from); at != std::string::npos; at = source.find(layout, at + 1)) {
+    char* numberEnd = nullptr;
+    const long location = std::strtol(source.c_str() + at + layout.size(), &numberEnd, 10);
+    const std::size_t afterNumber = static_cast<std::size_t>(numberEnd - source.c_str());
+    const std::size_t end = source.find(';', afterNumber);
+    if (end == std::string::npos) return false;
+    for (const char* type : {"float", "int"}) {
+      const std::string uniform = std::string(") uniform ") + type + " ";
+      if (source.compare(afterNumber, uniform.size(), uniform) != 0) continue;
+      std::size_t nameEnd = afterNumber + uniform.size();
+      while (nameEnd < end && (std::isalnum(static_cast<unsigned char>(source[nameEnd])) || source[nameEnd] == '_'))
+        ++nameEnd;
+      if (nameEnd == afterNumber + uniform.size()) break;
+      found.at = at;
+      found.end = end;
+      found.location = static_cast<int32_t>(location);
+      found.type = type;
+      found.name = source.substr(afterNumber + uniform.size(), nameEnd - afterNumber - uniform.size());
+      const std::size_t equals = source.find('=', nameEnd);
+      found.initialiser = equals < end ? source.substr(equals + 1, end - equals - 1) : std::string();
+      return true;
+    }
+  }
+  return false;
+}
+
+// Declares the uniform as a constant of that initialiser instead.
+void declareConstant(std::string& source, const ScalarUniform& uniform, const std::string& initialiser) {
+  source.replace(uniform.at, uniform.end - uniform.at, "const " + uniform.type + " " + uniform.name + " =" +
+                                                            (initialiser[0] == ' ' ? "" : " ") + initialiser);
+}
+
 // The source with the uniform at `location` declared as a constant of `value`
 // instead; false when the source declares no scalar float or int uniform there.
 bool compileIn(std::string& source, const SpecialisedValue& value) {
-  const std::string declaration = "layout(location = " + std::to_string(value.location) + ") uniform ";
-  const std::size_t at = source.find(declaration);
-  if (at == std::string::npos) return false;
-  const std::size_t typeAt = at + declaration.size();
-  const std::size_t end = source.find(';', typeAt);
-  if (end == std::string::npos) return false;
-  std::size_t nameAt = source.find(' ', typeAt);
-  const std::string type = source.substr(typeAt, nameAt - typeAt);
-  ++nameAt;
-  std::size_t nameEnd = nameAt;
-  while (nameEnd < end && (std::isalnum(static_cast<unsigned char>(source[nameEnd])) || source[nameEnd] == '_'))
-    ++nameEnd;
-  if (nameEnd == nameAt) return false;
+  ScalarUniform uniform;
+  for (std::size_t from = 0; nextScalarUniform(source, from, uniform); from = uniform.end)
+    if (uniform.location == value.location) break;
+  if (uniform.location != value.location) return false;
   char literal[64];
-  if (type == "float") {
+  if (uniform.type == "float") {
     if (!std::isfinite(value.value.f)) return false;
     // Nine significant digits give back the very same float.
     std::snprintf(literal, sizeof literal, "%.9g", static_cast<double>(value.value.f));
     if (!std::strpbrk(literal, ".e")) std::strcat(literal, ".0");
-  } else if (type == "int") {
-    std::snprintf(literal, sizeof literal, "%d", value.value.i);
   } else {
-    return false;
+    std::snprintf(literal, sizeof literal, "%d", value.value.i);
   }
-  source.replace(at, end - at, "const " + type + " " + source.substr(nameAt, nameEnd - nameAt) + " = " + literal);
+  declareConstant(source, uniform, literal);
   return true;
 }
 
@@ -209,23 +241,13 @@ bool fed(int32_t program, int32_t location) {
 }
 
 // Turns the scalar uniforms with a declared default that nothing feeds into
-// constants of that default.
+// constants of that default (without one, the driver's zero is left to it).
 void compileInDefaults(int32_t program, std::string& source) {
-  const std::string layout = "layout(location = ";
-  for (std::size_t at = source.find(layout); at != std::string::npos; at = source.find(layout, at + 1)) {
-    char* numberEnd = nullptr;
-    const long location = std::strtol(source.c_str() + at + layout.size(), &numberEnd, 10);
-    const std::size_t afterNumber = static_cast<std::size_t>(numberEnd - source.c_str());
-    const std::size_t end = source.find(';', afterNumber);
-    if (end == std::string::npos || location <= 0 || fed(program, static_cast<int32_t>(location))) continue;
-    for (const char* type : {"float", "int"}) {
-      const std::string uniform = std::string(") uniform ") + type + " ";
-      if (source.compare(afterNumber, uniform.size(), uniform) != 0) continue;
-      const std::string declaration = source.substr(afterNumber + uniform.size(), end - afterNumber - uniform.size());
-      if (declaration.find('=') == std::string::npos) break;  // no default: left to the driver's zero
-      source.replace(at, end - at, std::string("const ") + type + " " + declaration);
-      break;
-    }
+  ScalarUniform uniform;
+  for (std::size_t from = 0; nextScalarUniform(source, from, uniform);) {
+    from = uniform.at + 1;
+    if (uniform.initialiser.empty() || uniform.location <= 0 || fed(program, uniform.location)) continue;
+    declareConstant(source, uniform, uniform.initialiser);
   }
 }
 
@@ -332,14 +354,12 @@ const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValu
   static const ProgramVariant none{0, 0, {}};
   if (programIndex < 0 || programIndex >= programCount) return none;
   const ProgramVariant& general = generalVariants[programIndex];
-  const Specialisable* entry = specialisable(programIndex);
-  if (!general.object || !entry) return general;
+  if (!general.object || !specialisable(programIndex)) return general;
   // Only the listed uniforms, in the order given.
   SpecialisedValue listed[maxSpecialised];
   int32_t listedCount = 0;
   for (int32_t k = 0; k < count && listedCount < maxSpecialised; ++k)
-    for (int32_t l = 0; l < entry->count; ++l)
-      if (entry->locations[l] == values[k].location) listed[listedCount++] = values[k];
+    if (specialises(programIndex, values[k].location)) listed[listedCount++] = values[k];
   if (listedCount == 0) return general;
   for (int32_t v = 0; v < variantCounts[programIndex]; ++v)
     if (sameKey(variants[programIndex][v], listed, listedCount)) return variants[programIndex][v].variant;

@@ -427,13 +427,17 @@ constexpr bool specialisablesAgree() {
 }
 static_assert(specialisablesAgree());
 
-// Locations that nodes set themselves, whatever their program's rows: the
-// frame counter, the scopes' point count, the pyramid's level, direction and
-// tap alignment,
-// and the pixel size. A specialised build compiles in the declared default of
-// every other scalar uniform that its program's rows do not feed, since
-// nothing ever changes those.
-inline constexpr int32_t nodeSetLocations[] = {100, 101, 750, 751, 752, 1000};
+// Locations that nodes set themselves, whatever their program's rows. A
+// specialised build compiles in the declared default of every other scalar
+// uniform that its program's rows do not feed, since nothing ever changes those.
+constexpr int32_t frameIndexLocation = 100;
+constexpr int32_t pointCountLocation = 101;  // the scopes' point count
+constexpr int32_t pyramidLevelLocation = 750;
+constexpr int32_t pyramidPassLocation = 751;
+constexpr int32_t tapsOnTexelsLocation = 752;  // whether whole-pixel taps land on texel centres
+constexpr int32_t pixelSizeLocation = 1000;
+inline constexpr int32_t nodeSetLocations[] = {frameIndexLocation,   pointCountLocation,    pyramidLevelLocation,
+                                               pyramidPassLocation, tapsOnTexelsLocation, pixelSizeLocation};
 
 // Programs with a layer that depends on the pixel alone (PostMixer's lens
 // dirt): their fragment stage, built once more with "#define PATTERN_PASS",
