@@ -2,7 +2,7 @@
 #include <string>
 
 #include "app/commandLine.h"
-#include "app/render.h"
+#include "render/render.h"
 #include "app/shell.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/storyboard.h"
+#include "render/storyboard.h"
 
 #include <stb/stb_image_write.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/renderProgress.h"
+#include "render/renderProgress.h"
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"

@@ -1,5 +1,5 @@
 // Numbered PNGs with their WAV, and the WAV alone; the video file lives in videoFile.cpp.
-#include "app/renderOutput.h"
+#include "render/renderOutput.h"
 
 #include <stb/stb_image_write.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/videoFile.h"
-#include "app/wavFile.h"
+#include "render/videoFile.h"
+#include "render/wavFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/render.h"
+#include "render/render.h"
 
 #include <csignal>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/frameWriter.h"
-#include "app/renderProgress.h"
-#include "app/storyboard.h"
+#include "render/frameWriter.h"
+#include "render/renderProgress.h"
+#include "render/storyboard.h"
 #include "gl/displayMode.h"
 #include "graph/evaluation.h"
 #include "music/music.h"

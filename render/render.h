@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/commandLine.h"
-#include "app/renderOutput.h"
+#include "render/renderOutput.h"
 
 // True when the options ask for offline output rather than a show.
 bool isOfflineRun(const CommandLine& options);

@@ -1,4 +1,4 @@
-#include "app/screenshot.h"
+#include "render/screenshot.h"
 
 #include <stb/stb_image_write.h>
 
