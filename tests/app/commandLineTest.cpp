@@ -18,37 +18,36 @@ TEST(CommandLineTest, AcceptsEveryOption) {
                      "--audio", "none", "--screenshot", "out.png"},
                     o, error))
       << error;
-  EXPECT_EQ(o.modeWidth, 640);
-  EXPECT_EQ(o.modeHeight, 360);
+  ASSERT_TRUE(o.mode);
+  EXPECT_EQ(o.mode->width, 640);
+  EXPECT_EQ(o.mode->height, 360);
   EXPECT_TRUE(o.windowed);
   EXPECT_TRUE(o.headless);
-  EXPECT_EQ(o.frames, 3);
-  EXPECT_DOUBLE_EQ(o.startBeat, 10.5);
+  EXPECT_EQ(o.frames.value_or({}), 3);
+  EXPECT_DOUBLE_EQ(o.startBeat.value_or({}), 10.5);
   EXPECT_TRUE(o.audioNone);
-  EXPECT_EQ(o.screenshotPath, "out.png");
+  EXPECT_EQ(o.screenshotPath.value_or({}), "out.png");
   CommandLine r;
   ASSERT_TRUE(parse({"--render", "show.mp4", "--fps", "24", "--from", "8", "--to=16.5", "--quality", "0",
                      "--quiet", "--storyboard", "board.png", "--every", "0.5", "--scale", ".25", "--profile",
                      "trace.json"},
                     r, error))
       << error;
-  EXPECT_EQ(r.renderPath, "show.mp4");
-  EXPECT_EQ(r.fps, 24);
-  EXPECT_DOUBLE_EQ(r.fromBeat, 8);
-  EXPECT_DOUBLE_EQ(r.toBeat, 16.5);
-  EXPECT_EQ(r.quality, 0);
+  EXPECT_EQ(r.renderPath.value_or({}), "show.mp4");
+  EXPECT_EQ(r.fps.value_or({}), 24);
+  EXPECT_DOUBLE_EQ(r.fromBeat.value_or({}), 8);
+  EXPECT_DOUBLE_EQ(r.toBeat.value_or({}), 16.5);
+  EXPECT_EQ(r.quality.value_or({}), 0);
   EXPECT_TRUE(r.quiet);
-  EXPECT_EQ(r.storyboardPath, "board.png");
-  EXPECT_DOUBLE_EQ(r.everyBeats, 0.5);
-  EXPECT_DOUBLE_EQ(r.scale, 0.25);
-  EXPECT_EQ(r.profilePath, "trace.json");
+  EXPECT_EQ(r.storyboardPath.value_or({}), "board.png");
+  EXPECT_DOUBLE_EQ(r.everyBeats.value_or({}), 0.5);
+  EXPECT_DOUBLE_EQ(r.scale.value_or({}), 0.25);
+  EXPECT_EQ(r.profilePath.value_or({}), "trace.json");
   CommandLine none;
   EXPECT_TRUE(parse({}, none, error));
-  EXPECT_EQ(none.frames, -1);
-  EXPECT_EQ(none.modeWidth, 0);
-  EXPECT_EQ(none.fps, 60);
-  EXPECT_DOUBLE_EQ(none.scale, 1);
-  EXPECT_DOUBLE_EQ(none.toBeat, -1);
+  // Nothing given is nothing set: no default stands in for an option.
+  EXPECT_FALSE(none.frames || none.mode || none.fps || none.scale || none.toBeat || none.fromBeat ||
+               none.everyBeats || none.startBeat || none.renderPath || none.profilePath);
 }
 
 TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
