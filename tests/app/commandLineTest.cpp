@@ -23,26 +23,26 @@ TEST(CommandLineTest, AcceptsEveryOption) {
   EXPECT_EQ(o.mode->height, 360);
   EXPECT_TRUE(o.windowed);
   EXPECT_TRUE(o.headless);
-  EXPECT_EQ(o.frames.value_or({}), 3);
-  EXPECT_DOUBLE_EQ(o.startBeat.value_or({}), 10.5);
+  EXPECT_EQ(o.frames, 3);
+  EXPECT_DOUBLE_EQ(o.startBeat.value_or(-1), 10.5);
   EXPECT_TRUE(o.audioNone);
-  EXPECT_EQ(o.screenshotPath.value_or({}), "out.png");
+  EXPECT_EQ(o.screenshotPath, "out.png");
   CommandLine r;
   ASSERT_TRUE(parse({"--render", "show.mp4", "--fps", "24", "--from", "8", "--to=16.5", "--quality", "0",
                      "--quiet", "--storyboard", "board.png", "--every", "0.5", "--scale", ".25", "--profile",
                      "trace.json"},
                     r, error))
       << error;
-  EXPECT_EQ(r.renderPath.value_or({}), "show.mp4");
-  EXPECT_EQ(r.fps.value_or({}), 24);
-  EXPECT_DOUBLE_EQ(r.fromBeat.value_or({}), 8);
-  EXPECT_DOUBLE_EQ(r.toBeat.value_or({}), 16.5);
-  EXPECT_EQ(r.quality.value_or({}), 0);
+  EXPECT_EQ(r.renderPath, "show.mp4");
+  EXPECT_EQ(r.fps, 24);
+  EXPECT_DOUBLE_EQ(r.fromBeat.value_or(-1), 8);
+  EXPECT_DOUBLE_EQ(r.toBeat.value_or(-1), 16.5);
+  EXPECT_EQ(r.quality, 0);
   EXPECT_TRUE(r.quiet);
-  EXPECT_EQ(r.storyboardPath.value_or({}), "board.png");
-  EXPECT_DOUBLE_EQ(r.everyBeats.value_or({}), 0.5);
-  EXPECT_DOUBLE_EQ(r.scale.value_or({}), 0.25);
-  EXPECT_EQ(r.profilePath.value_or({}), "trace.json");
+  EXPECT_EQ(r.storyboardPath, "board.png");
+  EXPECT_DOUBLE_EQ(r.everyBeats.value_or(-1), 0.5);
+  EXPECT_DOUBLE_EQ(r.scale.value_or(-1), 0.25);
+  EXPECT_EQ(r.profilePath, "trace.json");
   CommandLine none;
   EXPECT_TRUE(parse({}, none, error));
   // Nothing given is nothing set: no default stands in for an option.

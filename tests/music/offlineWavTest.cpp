@@ -50,7 +50,7 @@ TEST(OfflineDevice, CountsAGapOnlyWhenWrittenAgainAfterRunningDry) {
     }
   });
   std::string error;
-  auto device = platform::openOfflineWaveOut(platform::pcm16Format(1, 44100), notices, "", error);
+  auto device = platform::openOfflineWaveOut(platform::pcm16Format(1, 44100), notices, error);
   ASSERT_TRUE(device);
   std::vector<int16_t> pcm(1000, 7);
   platform::WaveHeader first{reinterpret_cast<const char*>(pcm.data()), 2000, 0};
