@@ -81,6 +81,9 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
   app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
       ->type_name("F");
+  app.add_option("--show", o.showPath, "play the show file FILE instead of the embedded show")->type_name("FILE");
+  app.add_option("--export-show", o.exportShowPath, "write the show as a show file to FILE and exit")
+      ->type_name("FILE");
   app.add_option("--profile", o.profilePath, "write a per-node trace of every frame to FILE (trace-event JSON)")
       ->type_name("FILE");
 }
@@ -132,7 +135,7 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
     return error = invalid("--every", "a positive number of beats", t.every), false;
   if (given("--scale") && (!parseDecimal(t.scale, o.scale) || o.scale <= 0 || o.scale > 1))
     return error = invalid("--scale", "a number above 0 and at most 1", t.scale), false;
-  for (const char* name : {"--screenshot", "--render", "--storyboard", "--profile"})
+  for (const char* name : {"--screenshot", "--render", "--storyboard", "--profile", "--show", "--export-show"})
     if (given(name) && app.get_option(name)->as<std::string>().empty())
       return error = std::string(name) + " needs a file name", false;
   return true;

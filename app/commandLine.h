@@ -27,6 +27,9 @@ struct CommandLine {
   double scale = 1;        // --scale F, 0 < F <= 1: render targets at F times their authored size
   std::string profilePath; // --profile FILE
 
+  std::string showPath;        // --show FILE: play this show file instead of the embedded show
+  std::string exportShowPath;  // --export-show FILE: write the show as a show file and exit
+
   bool help = false;
   bool version = false;
 };

@@ -5,6 +5,7 @@
 #include "app/render.h"
 #include "app/shell.h"
 #include "platform/platform.h"
+#include "show/showSource.h"
 
 int main(int argc, char** argv) {
   CommandLine options;
@@ -26,6 +27,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brantivo: %s is not available in this build; it needs a desktop\n",
                  options.headless ? "--headless" : "rendering to files");
     return 2;
+  }
+  // A show file is read and checked whole before anything is drawn or a
+  // display mode changes.
+  if (!options.showPath.empty() && !chooseShowFile(options.showPath, error)) {
+    std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    return 1;
+  }
+  if (!options.exportShowPath.empty()) {
+    if (exportShow(options.exportShowPath, error)) return 0;
+    std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    return 1;
   }
   if (!prepareOfflineRun(options, error)) {
     std::fprintf(stderr, "brantivo: %s\n", error.c_str());

@@ -13,7 +13,7 @@
 #include "graph/evaluation.h"
 #include "music/music.h"
 #include "platform/platform.h"
-#include "show/shippedProject.h"
+#include "graph/loader.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
 }
 
 bool checkRange(CommandLine& o, std::string& error) {
-  const float end = shippedProjectStreams().f[0];
+  const float end = chosenProjectStreams().f[0];
   if (o.toBeat < 0) o.toBeat = end;
   char text[160];
   if (o.fromBeat > end || o.toBeat > end) {

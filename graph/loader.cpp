@@ -130,4 +130,12 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
                            static_cast<int32_t>(r.at.b - r.start.b) - bBytes};
 }
 
-void loadProject() { loadProjectFrom(shippedProjectStreams(), createTextFont); }
+namespace {
+ProjectStreams chosenStreams{};
+}  // namespace
+
+void useProject(const ProjectStreams& streams) { chosenStreams = streams; }
+
+ProjectStreams chosenProjectStreams() { return chosenStreams.f ? chosenStreams : shippedProjectStreams(); }
+
+void loadProject() { loadProjectFrom(chosenProjectStreams(), createTextFont); }
