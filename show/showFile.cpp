@@ -895,6 +895,7 @@ bool parseShowTextIn(std::string_view text, const std::string& fileName, const s
       // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error while parsing ..."
       const std::size_t colon = what.find(": ");
       if (colon != std::string::npos) what = what.substr(colon + 2);
+      if (what.size() > 200) what = what.substr(0, 200) + "...";
       error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON: " + what;
       return false;
     } catch (const json::out_of_range& e) {

@@ -16,7 +16,6 @@
 #include "nodes/nodeTypes.h"
 #include "nodes/text.h"
 #include "programs/programs.h"
-#include "show/shippedProject.h"
 #include "tests/golden/frameComparison.h"
 #include "tests/golden/goldenOptions.h"
 #include "tests/support/headlessGl.h"
@@ -84,7 +83,7 @@ void clearFeedbackHistories() {
 void loadFreshShow() {
   destroyGraph();
   createGraph();
-  loadProjectFrom(shippedProjectStreams(), nullptr);
+  loadProjectFrom(chosenProjectStreams(), nullptr);
   for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
   frameCounter = 0;
 }
