@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "graph/graph.h"
@@ -355,6 +356,23 @@ TEST_F(ShowFolder, LinksOutOfTheShowsFolderAreRefused) {
   write(folder / "show" / "logo.png", "x");
   fs::create_symlink("../logo.png", folder / "show" / "data" / "logo.png");
   EXPECT_TRUE(show::readShowFile(path, read, error)) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// The complete example of docs/show-format.md is a show that reads.
+TEST(ShowFile, TheDocumentedExampleIsAGoodShow) {
+  std::ifstream in(std::string(BRANTIVO_SOURCE_DIR) + "/docs/show-format.md");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t start = doc.find("```jsonc\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = doc.find("```", start + 9);
+  show::ShowDocument read;
+  std::string error;
+  EXPECT_TRUE(show::parseShowText(doc.substr(start + 9, end - start - 9), "show-format.md", read, error)) << error;
+  EXPECT_EQ(read.project.nodes.size(), 9u);
 }
 
 }  // namespace
