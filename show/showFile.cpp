@@ -23,8 +23,9 @@ double samplesPerBeatAt(double beatsPerMinute) {
 }
 
 std::string showFolderPrefix(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // The system's own separators: Windows takes '\\' as well as '/'.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? folder : folder + "/";
 }
 
 namespace {

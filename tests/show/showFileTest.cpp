@@ -373,6 +373,9 @@ TEST(ShowFile, TheDocumentedExampleIsAGoodShow) {
   std::string error;
   EXPECT_TRUE(show::parseShowText(doc.substr(start + 9, end - start - 9), "show-format.md", read, error)) << error;
   EXPECT_EQ(read.project.nodes.size(), 9u);
+  std::ifstream file(std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json");
+  const std::string example((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(example, doc.substr(start + 9, end - start - 9)) << "examples/hello-tunnel/show.json is the same show";
 }
 
 }  // namespace
