@@ -716,6 +716,7 @@ class ShowReader {
     const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
     if (takesFramebufferTriple(spec.typeCode)) checkFramebufferTriple(spec);
     if (isProgramNode(spec.typeCode)) checkProgramParameters(spec);
+    checkTargetSize(spec);
     for (int32_t k = 0; k < inputCount; ++k) {
       const InputSpec& in = spec.inputs[k];
       if (in.link < 0) continue;
@@ -744,6 +745,28 @@ class ShowReader {
       if (spec.inputs[m].type != spec.outputs[j].type)
         fail("the output is " + aSlot(spec.outputs[j].type) + ", input " + std::to_string(m) + " " +
              aSlot(spec.inputs[m].type));
+    }
+  }
+
+  // Render targets of a constant size: far beyond any screen is a mistake
+  // that would cost gigabytes of texture memory.
+  void checkTargetSize(const NodeSpec& spec) {
+    const bool target = spec.typeCode == 4;
+    if (!target && spec.typeCode != 0 && spec.typeCode != 6 && spec.typeCode != 15) return;
+    const int32_t first = target ? 0 : 1;
+    for (int32_t k = first; k < first + 2 && k < static_cast<int32_t>(spec.inputs.size()); ++k) {
+      const InputSpec& in = spec.inputs[k];
+      if (in.link != notLinked || in.type != slotInt) continue;
+      if (in.value.i < 1 || in.value.i > maxTargetSize) {
+        Scope s(*this, "inputs", static_cast<std::size_t>(k));
+        fail(std::string("a render target is 1 to ") + std::to_string(maxTargetSize) + " pixels " +
+             (k == first ? "wide" : "high") + ", not " + std::to_string(in.value.i));
+      }
+    }
+    if (target && spec.inputs.size() > 2 && spec.inputs[2].link == notLinked &&
+        (spec.inputs[2].value.i < 1 || spec.inputs[2].value.i > 16)) {
+      Scope s(*this, "inputs", 2);
+      fail("a target has 1 to 16 colour textures, not " + std::to_string(spec.inputs[2].value.i));
     }
   }
 

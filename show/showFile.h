@@ -38,6 +38,7 @@ constexpr std::size_t maxIdLength = 64;
 constexpr std::size_t maxTitleLength = 200;
 constexpr std::size_t maxTextLength = 1000;
 constexpr std::size_t maxPathLength = 255;
+constexpr int32_t maxTargetSize = 8192;  // pixels, each way, of a render target of constant size
 constexpr double minBeatsPerMinute = 20, maxBeatsPerMinute = 400;
 constexpr double maxBeat = 200000;  // beyond it the 32-bit sample clock wraps
 

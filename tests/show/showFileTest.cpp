@@ -259,6 +259,10 @@ const BrokenShow brokenShows[] = {
      "s.json:36:14: nodes[5] \"title\" text: at most 1000 characters, not 1001"},
     {"a text with a control character", [] { return edit("\"Hello\"", "\"Hel\\u0000lo\""); },
      "s.json:36:14: nodes[5] \"title\" text: control characters are not allowed"},
+    {"a render target of absurd size",
+     [] { return edit("{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 180}, {\"link\"",
+                      "{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 100000}, {\"link\""); },
+     "s.json:24:17: nodes[2] \"noise\" input 2: a render target is 1 to 8192 pixels high, not 100000"},
     {"an output node that does not exist", [] { return edit("\"output\": \"screen\"", "\"output\": \"scren\""); },
      "s.json:8:13: output: no node is named \"scren\""},
 };
