@@ -112,6 +112,16 @@ class TextWalker {
     while (p < t.size() && !std::strchr(",]} \t\r\n/", t[p])) ++p;
   }
 
+  // The key as written may hold escapes ("\\n", "\\u0041").
+  static bool sameKey(std::string_view written, const std::string& key) {
+    if (written.find('\\') == std::string_view::npos) return written == key;
+    try {
+      return nlohmann::json::parse("\"" + std::string(written) + "\"").get<std::string>() == key;
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+  }
+
   bool enterMember(const std::string& key) {
     space();
     if (!at('{')) return false;
@@ -124,7 +134,7 @@ class TextWalker {
       if (!at(':')) return false;
       ++p;
       space();
-      if (name == key) return true;
+      if (sameKey(name, key)) return true;
       skipValue();
       space();
       if (!at(',')) return false;
@@ -233,6 +243,7 @@ class ShowReader {
       show.project.outputNode = output.is_null() ? -1 : nodeById(output);
     }
     show.project.nodes.resize(nodes.size());
+    show.nodeIds = ids;
     for (std::size_t n = 0; n < nodes.size(); ++n) {
       Scope s(*this, "nodes", n);
       readNode(nodes[n], show.project.nodes[n]);
@@ -293,7 +304,8 @@ class ShowReader {
         ++k;
       } else {
         if (!out.empty()) out += ' ';
-        out += step.key.empty() ? "[" + std::to_string(step.index) + "]" : step.key;
+        // A key may hold anything, a line break too: the message stays one line.
+        out += step.key.empty() ? "[" + std::to_string(step.index) + "]" : printable(step.key);
       }
     }
     return out.empty() ? "the show" : out;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "show/showModel.h"
 
@@ -21,6 +22,7 @@ struct ShowDocument {
   std::string music;  // relative to the show file's folder
   double beatsPerMinute = defaultBeatsPerMinute;
   ProjectSpec project;
+  std::vector<std::string> nodeIds;  // the nodes' names as read; the writer makes some up where there are none
 };
 
 // Limits on what a file may ask for. Nodes carry all their slots inside them

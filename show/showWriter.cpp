@@ -73,7 +73,9 @@ std::vector<std::string> nodeIds(const ProjectSpec& project) {
 
 class Writer {
  public:
-  explicit Writer(const ShowDocument& show) : show(show), ids(nodeIds(show.project)) {}
+  explicit Writer(const ShowDocument& show)
+      : show(show),
+        ids(show.nodeIds.size() == show.project.nodes.size() ? show.nodeIds : nodeIds(show.project)) {}
 
   std::string text() {
     out += "// A Brantivo show (docs/show-format.md). Comments like this one are allowed.\n{\n";

@@ -263,6 +263,9 @@ const BrokenShow brokenShows[] = {
      [] { return edit("{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 180}, {\"link\"",
                       "{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 100000}, {\"link\""); },
      "s.json:24:17: nodes[2] \"noise\" input 2: a render target is 1 to 8192 pixels high, not 100000"},
+    {"a misspelt key with a line break in it (found by fuzzing)",
+     [] { return edit("\"endTime\": 16", "\"\\ndTime\": 16"); },
+     "s.json:7:14: ?dTime: unknown key '?dTime'"},
     {"an output node that does not exist", [] { return edit("\"output\": \"screen\"", "\"output\": \"scren\""); },
      "s.json:8:13: output: no node is named \"scren\""},
 };
