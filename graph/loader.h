@@ -17,14 +17,6 @@ struct ProjectStreams {
   const int8_t* b;         // type codes, slot types, timeline codes, then NUL-terminated strings
 };
 
-// Loads the show chosen (the embedded one unless useProject chose another)
-// into the empty graph; creates the text font on the way.
-void loadProject();
-// Makes loadProject load these arrays, which must outlive every load.
-void useProject(const ProjectStreams& streams);
-// The arrays loadProject loads.
-ProjectStreams chosenProjectStreams();
-
 // Loads any project in the same format. textFontStep runs where the text font
 // is made (after the image file names, before the texts); null skips it.
 // factories creates the nodes by type code (tests substitute their own).

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "graph/loader.h"
+#include "show/shippedProject.h"
 #include "music/music.h"
 #include "show/showFile.h"
 

@@ -16,6 +16,7 @@
 #include "nodes/nodeTypes.h"
 #include "nodes/text.h"
 #include "programs/programs.h"
+#include "show/shippedProject.h"
 #include "tests/golden/frameComparison.h"
 #include "tests/golden/goldenOptions.h"
 #include "tests/support/headlessGl.h"
