@@ -54,7 +54,7 @@ bool parseBeat(const std::string& text, double& beat) {
 // reported in the same words whatever CLI11 would have said.
 struct OptionTexts {
   std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
-  std::string screenshot, render, storyboard, profile;
+  std::string screenshot, render, storyboard, profile, show, exportShow;
 };
 
 void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
@@ -82,6 +82,9 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
   app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
       ->type_name("F");
+  app.add_option("--show", t.show, "play the show file FILE instead of the embedded show")->type_name("FILE");
+  app.add_option("--export-show", t.exportShow, "write the show as a show file to FILE and exit")
+      ->type_name("FILE");
   app.add_option("--profile", t.profile, "write a per-node trace of every frame to FILE (trace-event JSON)")
       ->type_name("FILE");
 }
@@ -158,7 +161,9 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
   } files[] = {{"--screenshot", t.screenshot, o.screenshotPath},
                {"--render", t.render, o.renderPath},
                {"--storyboard", t.storyboard, o.storyboardPath},
-               {"--profile", t.profile, o.profilePath}};
+               {"--profile", t.profile, o.profilePath},
+               {"--show", t.show, o.showPath},
+               {"--export-show", t.exportShow, o.exportShowPath}};
   for (const auto& file : files) {
     if (!given(file.name)) continue;
     if (file.text.empty()) return error = std::string(file.name) + " needs a file name", false;

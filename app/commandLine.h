@@ -32,6 +32,9 @@ struct CommandLine {
   std::optional<double> scale;  // 0 < F <= 1
   std::optional<std::string> profilePath;
 
+  std::optional<std::string> showPath;        // --show FILE: play this show file, not the embedded show
+  std::optional<std::string> exportShowPath;  // --export-show FILE: write the show as a show file and exit
+
   bool help = false;
   bool version = false;
 };

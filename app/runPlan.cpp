@@ -55,7 +55,7 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
 }
 
 bool checkRange(double from, double to, std::string& error) {
-  const float end = shippedProjectStreams().f[0];
+  const float end = chosenProjectStreams().f[0];
   char text[160];
   if (from > end || to > end) {
     std::snprintf(text, sizeof text, "the range %g to %g lies outside the show's beats 0 to %g", from, to, end);
@@ -75,7 +75,7 @@ bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
     return refuse(error, "--storyboard writes a PNG; give a name ending in .png, not '" + job.path + "'");
   plan.kind = RunKind::Storyboard;
   job.fromBeat = o.fromBeat.value_or(0);
-  job.toBeat = o.toBeat.value_or(shippedProjectStreams().f[0]);
+  job.toBeat = o.toBeat.value_or(chosenProjectStreams().f[0]);
   job.everyBeats = o.everyBeats.value_or(8);
   job.fps = o.fps.value_or(60);
   job.quiet = o.quiet;
@@ -100,7 +100,7 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
       return refuse(error, std::string("a .wav --render draws nothing; it does not go with ") + other);
   if (o.quality && format.kind != RenderKind::Video) return refuse(error, "--quality goes with a video --render");
   job.fromBeat = o.fromBeat.value_or(0);
-  job.toBeat = o.toBeat.value_or(shippedProjectStreams().f[0]);
+  job.toBeat = o.toBeat.value_or(chosenProjectStreams().f[0]);
   job.audioNone = o.audioNone;
   job.quiet = o.quiet;
   format.fps = o.fps.value_or(60);

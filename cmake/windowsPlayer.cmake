@@ -24,7 +24,7 @@ add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${
 # Header-only libraries from Debian (stb, CLI11) are reached through links, so
 # that the rest of /usr/include stays out of the Windows build.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debianHeaders)
-foreach(library stb CLI)
+foreach(library stb CLI nlohmann)
   if(EXISTS /usr/include/${library})
     file(CREATE_LINK /usr/include/${library} ${CMAKE_BINARY_DIR}/debianHeaders/${library} SYMBOLIC)
   endif()

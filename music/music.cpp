@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* musicFile = "music.ogg";
+const char* musicFile = "music.ogg";
 constexpr int primeWaitMilliseconds = 3000;
 constexpr int stopWaitMilliseconds = 10000;
 // How long after the restart a sound device that has not opened is waited for.
@@ -206,6 +206,10 @@ uint32_t devicePosition() {
 }
 
 }  // namespace
+
+double samplesPerBeat = 20834.645669291338;
+
+void setMusicFile(const char* path) { musicFile = path; }
 
 void configureMusic(const MusicOptions& options) {
   stopMusic();

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// 44,100 samples per second at 127 beats per minute.
-constexpr double samplesPerBeat = 20834.645669291338;
+// 44,100 samples per second at the show's tempo: 127 beats per minute unless
+// a show file says otherwise. Every beat the player computes divides by it.
+extern double samplesPerBeat;
 constexpr int musicSampleRate = 44100;
 
 enum class MusicClockKind {
@@ -27,6 +28,10 @@ inline uint32_t musicFrameAtBeat(double beat) {
   const double frame = beat * samplesPerBeat + 0.5;
   return frame < 4294967295.0 ? static_cast<uint32_t>(frame) : 4294967295u;
 }
+
+// The music file startMusic reads ("music.ogg" unless set); the text must
+// outlive the playback.
+void setMusicFile(const char* path);
 
 // Chooses the clock before startMusic.
 void configureMusic(const MusicOptions& options);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# By hand: fuzzes the picture, music and command-line paths with libFuzzer.
+# By hand: fuzzes the picture, music, command-line and show-file paths with libFuzzer.
 #   scripts/fuzz.sh [target|all] [runs]      (default: all, 1000000 runs each)
 # Installs clang and Debian's libFuzzer, builds build-fuzz/ (clang, the core
 # instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer),
@@ -11,7 +11,7 @@
 # into fuzz/corpus/ (review it, then commit).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(pictureFuzz musicFuzz commandLineFuzz)
+targets=(pictureFuzz musicFuzz commandLineFuzz showFuzz)
 which=${1:-all}
 runs=${2:-1000000}
 build=$root/build-fuzz
@@ -44,7 +44,7 @@ if [ "$which" = merge ]; then
     rm -rf "$build/merged/$t" && mkdir -p "$build/merged/$t" "$build/corpus/$t" "$build/seeds/$t"
     # Inputs cut short keep the committed corpora small (a few hundred KB in
     # all); libFuzzer keeps what still adds coverage.
-    case $t in pictureFuzz) cut=300 ;; commandLineFuzz) cut=128 ;; *) cut=12000 ;; esac
+    case $t in pictureFuzz) cut=300 ;; commandLineFuzz) cut=128 ;; showFuzz) cut=4000 ;; *) cut=12000 ;; esac
     (cd "$build" && "$build/fuzz/$t" -merge=1 -max_len=$cut -close_fd_mask=2 "$build/merged/$t" "$root/fuzz/corpus/$t" "$build/corpus/$t" \
       "$build/seeds/$t") 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
     # A merge that kept nothing failed: the committed corpus stays as it is.
@@ -74,7 +74,12 @@ for t in "${selected[@]}"; do
   for ((j = 1; j <= jobs; j++)); do
     jobLog=$log
     ((j == 1)) || jobLog=$log.$j
-    (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs=$((runs / jobs)) -seed="$j" -close_fd_mask=2 \
+    dict=()
+    [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+    # Show files: mutations of the 40 KB shipped show run at a tenth of the
+    # rate, and reach no code that a few kilobytes do not.
+    [ "$t" = showFuzz ] && dict+=(-max_len=4096)
+    (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs=$((runs / jobs)) -seed="$j" -close_fd_mask=2 "${dict[@]}" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" \
       "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$jobLog" 2>&1 &
     pids+=($!)

@@ -10,12 +10,30 @@ build_dir=${BRANTIVO_BUILD_DIR:-$root/build}
 player="$build_dir/brantivo"
 started_in=$PWD
 
+# Show files are named from where ./run was started; the player runs from the
+# show root, so their names are made absolute.
+args=()
+path_follows=
+for arg in "$@"; do
+  if [ -n "$path_follows" ]; then
+    [[ "$arg" = /* ]] || arg="$started_in/$arg"
+    path_follows=
+  else
+    case "$arg" in
+      --show | --export-show) path_follows=yes ;;
+      --show=* | --export-show=*) [[ "${arg#*=}" = /* ]] || arg="${arg%%=*}=$started_in/${arg#*=}" ;;
+    esac
+  fi
+  args+=("$arg")
+done
+set -- "${args[@]}"
+
 render_instead=
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   render_instead=yes
   for arg in "$@"; do
     case "$arg" in
-      --render* | --storyboard* | --headless | --help | -h | --version) render_instead= ;;
+      --render* | --storyboard* | --headless | --help | -h | --version | --export-show*) render_instead= ;;
     esac
   done
 fi

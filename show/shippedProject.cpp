@@ -2,4 +2,12 @@
 
 #include "nodes/text.h"
 
-void loadProject() { loadProjectFrom(shippedProjectStreams(), createTextFont); }
+namespace {
+ProjectStreams chosenStreams{};
+}  // namespace
+
+void useProject(const ProjectStreams& streams) { chosenStreams = streams; }
+
+ProjectStreams chosenProjectStreams() { return chosenStreams.f ? chosenStreams : shippedProjectStreams(); }
+
+void loadProject() { loadProjectFrom(chosenProjectStreams(), createTextFont); }

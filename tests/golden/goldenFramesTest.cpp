@@ -84,7 +84,7 @@ void clearFeedbackHistories() {
 void loadFreshShow() {
   destroyGraph();
   createGraph();
-  loadProjectFrom(shippedProjectStreams(), nullptr);
+  loadProjectFrom(chosenProjectStreams(), nullptr);
   for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
   frameCounter = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "show/showSource.h"
 #include "tests/golden/goldenOptions.h"
 
 namespace {
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
       regenerate = true;
     } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
       only = argv[i] + 7;
+    } else if (std::strncmp(argv[i], "--show=", 7) == 0) {
+      std::string error;
+      if (!chooseShowFile(argv[i] + 7, error)) {
+        std::fprintf(stderr, "golden_tests: %s\n", error.c_str());
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "golden_tests: unknown option '%s'\n", argv[i]);
       return 2;

@@ -1,0 +1,28 @@
+// The names a show file uses for codes: node types, slot types, programs,
+// interpolations and combine modes. A lookup by name gives -1 for a name that
+// is not one; a lookup by code gives null (or "") for a code that has none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace show {
+
+const char* nodeTypeName(int32_t code);  // "ScreenPassNode"
+int32_t nodeTypeCode(std::string_view name);
+
+const char* slotTypeName(int32_t code);  // "float", "texture", ...
+int32_t slotTypeCode(std::string_view name);
+
+// Named after its stage files: "MainScene" for 44_MainScene.frag.glsl.
+std::string programName(int32_t index);
+int32_t programIndexByName(std::string_view name);
+
+const char* interpolationName(int32_t code);  // step, linear, catmullRom, cosine, hermite
+int32_t interpolationCode(std::string_view name);
+
+const char* combineName(int32_t code);  // set, add, multiply
+int32_t combineCode(std::string_view name);
+
+}  // namespace show

@@ -1,0 +1,55 @@
+#include "show/showSource.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "show/shippedProject.h"
+#include "music/music.h"
+#include "show/showFile.h"
+
+namespace {
+
+// The chosen show and its arrays live until the process ends: the loader
+// keeps references to the strings inside them.
+std::unique_ptr<show::ShowDocument> chosenShow;
+std::unique_ptr<show::SerializedProject> chosenArrays;
+std::string chosenMusic;
+
+}  // namespace
+
+bool chooseShowFile(const std::string& path, std::string& error) {
+  auto document = std::make_unique<show::ShowDocument>();
+  if (!show::readShowFile(path, *document, error)) return false;
+  const std::string folder = show::showFolderPrefix(path);
+  show::ProjectSpec project = document->project;
+  for (show::NodeSpec& node : project.nodes)
+    if (node.typeCode == 16) node.text = folder + node.text;  // image nodes read their file by this name
+  chosenArrays = std::make_unique<show::SerializedProject>(show::serialize(project));
+  chosenMusic = folder + document->music;
+  chosenShow = std::move(document);
+  const show::SerializedProject& a = *chosenArrays;
+  useProject(ProjectStreams{a.f.data(), a.s.data(), a.i.data(), a.b.data()});
+  setMusicFile(chosenMusic.c_str());
+  samplesPerBeat = show::samplesPerBeatAt(chosenShow->beatsPerMinute);
+  return true;
+}
+
+bool exportShow(const std::string& path, std::string& error) {
+  const std::string text = show::writeShowText(chosenShow ? *chosenShow : show::shippedShowDocument());
+  const std::string partial = path + ".partial";
+  std::FILE* file = std::fopen(partial.c_str(), "wb");
+  if (!file) return error = "cannot write '" + path + "'", false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::remove(partial.c_str());
+    return error = "cannot write '" + path + "'", false;
+  }
+  std::error_code e;
+  std::filesystem::rename(partial, path, e);
+  if (e) {
+    std::remove(partial.c_str());
+    return error = "cannot write '" + path + "': " + e.message(), false;
+  }
+  return true;
+}

@@ -1,0 +1,13 @@
+// Which show the player plays: the embedded one, or one from a show file.
+#pragma once
+
+#include <string>
+
+// Reads and checks a show file, then makes it the show: the loader gets its
+// arrays, the clock its tempo, the music and the pictures their files in the
+// show's folder. Nothing is changed on a fault: false with its one line.
+bool chooseShowFile(const std::string& path, std::string& error);
+
+// Writes the show chosen (the embedded one unless a file was chosen) as a show
+// file; the file appears whole or not at all.
+bool exportShow(const std::string& path, std::string& error);

@@ -1,0 +1,224 @@
+// Writes a show as the text of a show file: one block per node, runs of plain
+// numbers and slot types on shared lines, floats in the fewest digits that
+// read back to the same 32-bit value.
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "show/showFile.h"
+#include "show/showNames.h"
+
+namespace show {
+namespace {
+
+constexpr int typeTimeline = 17, typeImage = 16, typeText = 8;
+constexpr int valuesPerLine = 8;
+
+std::string floatText(float v) {
+  if (v == 0) return std::signbit(v) ? "-0.0" : "0";  // "-0" would read back as the integer 0
+  char text[32] = "0";
+  // Whole numbers as such: %g would write 140 as 1.4e+02.
+  if (std::fabs(v) < 1e9f && v == std::trunc(v)) {
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+    return text;
+  }
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(text, nullptr) == v) break;
+  }
+  return text;
+}
+
+std::string jsonString(const std::string& s) { return nlohmann::json(s).dump(); }
+
+std::string lowerFirst(std::string s) {
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+// Readable, unique names: a program's name for the nodes that run one, the
+// picture's for an image, the type's otherwise; repeats are numbered.
+std::vector<std::string> nodeIds(const ProjectSpec& project) {
+  std::vector<std::string> ids;
+  std::set<std::string> taken;
+  for (const NodeSpec& node : project.nodes) {
+    std::string base;
+    const bool runsProgram = !node.inputs.empty() && node.inputs[0].type == slotProgram &&
+                             node.inputs[0].link == notLinked && !programName(node.inputs[0].value.i).empty();
+    if (runsProgram) {
+      base = lowerFirst(programName(node.inputs[0].value.i));
+    } else if (node.typeCode == typeImage) {
+      base = node.text.substr(node.text.find_last_of('/') + 1);
+      base = base.substr(0, base.find('.'));
+    }
+    if (base.empty()) {
+      base = nodeTypeName(node.typeCode) ? nodeTypeName(node.typeCode) : "node";
+      if (base.size() > 4 && base.compare(base.size() - 4, 4, "Node") == 0) base.resize(base.size() - 4);
+      base = lowerFirst(base);
+    }
+    for (char& c : base)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) c = '_';
+    base = base.substr(0, maxIdLength - 6);
+    std::string id = base;
+    for (int k = 2; taken.count(id); ++k) id = base + std::to_string(k);
+    taken.insert(id);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+class Writer {
+ public:
+  explicit Writer(const ShowDocument& show)
+      : show(show),
+        ids(show.nodeIds.size() == show.project.nodes.size() ? show.nodeIds : nodeIds(show.project)) {}
+
+  std::string text() {
+    out += "// A Brantivo show (docs/show-format.md). Comments like this one are allowed.\n{\n";
+    out += "  \"brantivoShow\": 1,\n";
+    out += "  \"title\": " + jsonString(show.title) + ",\n";
+    out += "  \"music\": " + jsonString(show.music) + ",\n";
+    out += "  \"beatsPerMinute\": " + floatText(static_cast<float>(show.beatsPerMinute)) + ",\n";
+    out += "  \"endTime\": " + floatText(show.project.endTime) + ",\n";
+    const int32_t output = show.project.outputNode;
+    const bool outputExists = output >= 0 && output < static_cast<int32_t>(ids.size());
+    out += "  \"output\": " + (outputExists ? jsonString(ids[output]) : std::string("null")) + ",\n";
+    out += "  \"nodes\": [\n";
+    for (std::size_t n = 0; n < show.project.nodes.size(); ++n) {
+      node(show.project.nodes[n], ids[n]);
+      out += n + 1 < show.project.nodes.size() ? ",\n" : "\n";
+    }
+    out += "  ]\n}\n";
+    return out;
+  }
+
+ private:
+  const ShowDocument& show;
+  std::vector<std::string> ids;
+  std::string out;
+
+  std::string slotText(int32_t type) {
+    const char* name = slotTypeName(type);
+    return name ? jsonString(name) : std::to_string(type);
+  }
+
+  std::string inputText(const InputSpec& in) {
+    if (in.type == slotFloat && in.link == notLinked) return floatText(in.value.f);
+    std::string s = "{\"type\": " + slotText(in.type);
+    if (in.link >= 0) {
+      // Float is the type an input has unless it says otherwise.
+      const std::string link =
+          "\"link\": {\"node\": " + jsonString(ids[in.link]) + ", \"output\": " + std::to_string(in.value.i) + "}}";
+      return in.type == slotFloat ? "{" + link : s + ", " + link;
+    }
+    if (in.link < notLinked) s += ", \"link\": " + std::to_string(in.link);
+    if (in.type == slotProgram && in.link == notLinked && !programName(in.value.i).empty())
+      return s + ", \"value\": " + jsonString(programName(in.value.i)) + "}";
+    if (in.type == slotFloat && in.link == notLinked) return s + ", \"value\": " + floatText(in.value.f) + "}";
+    return s + ", \"value\": " + std::to_string(in.value.i) + "}";
+  }
+
+  std::string outputText(const OutputSpec& o) {
+    if (o.mirrorInput < 0) return slotText(o.type);
+    return "{\"type\": " + slotText(o.type) + ", \"mirror\": " + std::to_string(o.mirrorInput) + "}";
+  }
+
+  // Items on lines of their own, except that runs of short ones share lines.
+  void list(const char* name, const std::vector<std::string>& items, const std::vector<bool>& shortItem) {
+    out += std::string("      \"") + name + "\": [";
+    if (items.empty()) {
+      out += "]";
+      return;
+    }
+    out += "\n        ";
+    int onLine = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      out += items[k];
+      if (k + 1 == items.size()) break;
+      out += ",";
+      const bool together = shortItem[k] && shortItem[k + 1] && ++onLine < valuesPerLine;
+      if (together) {
+        out += " ";
+      } else {
+        out += "\n        ";
+        onLine = 0;
+      }
+    }
+    out += "\n      ]";
+  }
+
+  void node(const NodeSpec& node, const std::string& id) {
+    const char* typeName = nodeTypeName(node.typeCode);
+    out += "    {\n      \"id\": " + jsonString(id) + ", \"type\": " +
+           (typeName ? jsonString(typeName) : std::to_string(node.typeCode)) + ",\n";
+    std::vector<std::string> items;
+    std::vector<bool> shortItems;
+    for (const InputSpec& in : node.inputs) {
+      items.push_back(inputText(in));
+      shortItems.push_back(in.type == slotFloat && in.link == notLinked);
+    }
+    list("inputs", items, shortItems);
+    out += ",\n";
+    items.clear();
+    shortItems.clear();
+    for (const OutputSpec& o : node.outputs) {
+      items.push_back(outputText(o));
+      shortItems.push_back(o.mirrorInput < 0);
+    }
+    list("outputs", items, shortItems);
+    if (node.typeCode == typeImage) out += ",\n      \"file\": " + jsonString(node.text);
+    if (node.typeCode == typeText) out += ",\n      \"text\": " + jsonString(node.text);
+    if (node.typeCode == typeTimeline) clips(node.clips);
+    out += "\n    }";
+  }
+
+  void clips(const std::vector<ClipSpec>& clips) {
+    out += ",\n      \"clips\": [";
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+      const ClipSpec& clip = clips[c];
+      const char* interpolation = interpolationName(clip.interpolation);
+      const char* combine = combineName(clip.blendMode);
+      out += c ? ",\n" : "\n";
+      out += "        {\"start\": " + floatText(clip.start) + ", \"length\": " + floatText(clip.length) +
+             ", \"interpolation\": " + (interpolation ? jsonString(interpolation) : std::to_string(clip.interpolation)) +
+             ", \"combine\": " + (combine ? jsonString(combine) : std::to_string(clip.blendMode)) + ", \"tracks\": [";
+      for (std::size_t t = 0; t < clip.tracks.size(); ++t) {
+        const TrackSpec& track = clip.tracks[t];
+        out += t ? ",\n" : "\n";
+        out += "          {\"target\": " + std::to_string(track.target) +
+               ", \"components\": " + std::to_string(track.componentCount) + ", \"keys\": [";
+        for (std::size_t k = 0; k < track.keys.size(); ++k) {
+          const KeySpec& key = track.keys[k];
+          out += k ? ",\n" : "\n";
+          out += "            {\"time\": " + floatText(key.time) + ", \"values\": [";
+          for (std::size_t v = 0; v < key.values.size(); ++v) out += (v ? ", " : "") + floatText(key.values[v]);
+          out += "]";
+          if (key.flags) out += ", \"flags\": " + std::to_string(key.flags);
+          out += "}";
+        }
+        out += "\n          ]}";
+      }
+      out += "\n        ]}";
+    }
+    out += clips.empty() ? "]" : "\n      ]";
+  }
+};
+
+}  // namespace
+
+std::string writeShowText(const ShowDocument& show) { return Writer(show).text(); }
+
+ShowDocument shippedShowDocument() {
+  ShowDocument show;
+  show.title = "Brantivo";
+  show.music = "music.ogg";
+  show.beatsPerMinute = defaultBeatsPerMinute;
+  show.project = shippedShow();
+  return show;
+}
+
+}  // namespace show

@@ -1,0 +1,72 @@
+// The player with --show and --export-show: the exported embedded show plays
+// the same frames, a show's tempo times its beats, a broken file stops the
+// player before anything starts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/playerRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ShowFileRun, ExportedShowDrawsTheSameFrameAsTheEmbeddedShow) {
+  // Beside music.ogg and data/, which the show names relative to its folder.
+  const std::string show = "exported-" + std::to_string(getpid()) + ".json";
+  const fs::path embedded = fs::temp_directory_path() / ("brantivo-embedded-" + std::to_string(getpid()) + ".png");
+  const fs::path fromFile = fs::temp_directory_path() / ("brantivo-fromfile-" + std::to_string(getpid()) + ".png");
+  const PlayerRun exported = runPlayer("--export-show " + show, showRoot);
+  ASSERT_EQ(exported.exitCode, 0) << exported.output;
+  const std::string frame = "--headless --mode 320x180 --start 50 --frames 2 --screenshot ";
+  const PlayerRun a = runPlayer(frame + embedded.string(), showRoot);
+  const PlayerRun b = runPlayer("--show " + show + " " + frame + fromFile.string(), showRoot);
+  EXPECT_EQ(a.exitCode, 0) << a.output;
+  EXPECT_EQ(b.exitCode, 0) << b.output;
+  const std::string pictureA = contents(embedded), pictureB = contents(fromFile);
+  EXPECT_FALSE(pictureA.empty());
+  EXPECT_TRUE(pictureA == pictureB) << "the frames differ: " << embedded << " and " << fromFile;
+  EXPECT_EQ(a.output, b.output) << "the same messages, the same pictures read";
+  fs::remove(fs::path(showRoot) / show);
+  fs::remove(embedded);
+  fs::remove(fromFile);
+}
+
+TEST(ShowFileRun, TheShowsTempoTimesItsBeats) {
+  const fs::path folder = fs::temp_directory_path() / ("brantivo-tempo-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(showRoot) / "music.ogg", folder / "track.ogg");
+  std::ofstream(folder / "show.json") << R"({"brantivoShow": 1, "music": "track.ogg", "beatsPerMinute": 120,
+    "endTime": 8, "output": null, "nodes": []})";
+  // Four beats at 120 per minute are two seconds: 88,200 stereo frames.
+  const PlayerRun run = runPlayer("--show " + (folder / "show.json").string() + " --quiet --to 4 --render " +
+                                  (folder / "four.wav").string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(fs::file_size(folder / "four.wav"), 44u + 88200u * 4);
+  fs::remove_all(folder);
+}
+
+TEST(ShowFileRun, ABrokenShowStopsThePlayerWithOneLine) {
+  const fs::path show = fs::temp_directory_path() / ("brantivo-broken-" + std::to_string(getpid()) + ".json");
+  std::ofstream(show) << "{\"brantivoShow\": 1,\n  \"music\": \"../music.ogg\", \"endTime\": 1, \"output\": null, \"nodes\": []}";
+  const PlayerRun run = runPlayer("--show " + show.string() + " --headless --frames 1");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "brantivo: " + show.string() +
+                            ":2:12: music: '../music.ogg' leaves the show's folder\n");
+  fs::remove(show);
+}
+
+}  // namespace
