@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "show/shippedProject.h"
+#include "show/showSource.h"
 
 namespace {
 
@@ -126,11 +127,9 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
 
 }  // namespace
 
-bool makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
-  plan = RunPlan{};
-  if (o.help) return plan.kind = RunKind::Help, true;
-  if (o.version) return plan.kind = RunKind::Version, true;
-  if (!checkCombinations(o, error)) return false;
+namespace {
+
+bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   if (o.mode) {
     plan.modeWidth = o.mode->width;
     plan.modeHeight = o.mode->height;
@@ -140,6 +139,11 @@ bool makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan.scale = o.scale.value_or(1);
   plan.audioNone = o.audioNone;
   plan.profilePath = o.profilePath.value_or("");
+  if (o.exportShowPath) {
+    plan.kind = RunKind::ExportShow;
+    plan.exportShowPath = *o.exportShowPath;
+    return true;
+  }
   if (o.storyboardPath) return planStoryboard(o, plan, error);
   if (o.renderPath) return planRender(o, plan, error);
   plan.kind = RunKind::Live;
@@ -147,6 +151,32 @@ bool makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan.startBeat = o.startBeat.value_or(0);
   plan.screenshotPath = o.screenshotPath.value_or("");
   return true;
+}
+
+// --export-show writes the show and nothing else: only --show may go with it.
+bool checkExport(const CommandLine& o, std::string& error) {
+  if (!o.exportShowPath) return true;
+  CommandLine rest = o;
+  rest.exportShowPath.reset();
+  rest.showPath.reset();
+  if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
+      rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
+      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath)
+    return refuse(error, "--export-show writes the show and exits; only --show goes with it");
+  return true;
+}
+
+}  // namespace
+
+int makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
+  plan = RunPlan{};
+  if (o.help) return plan.kind = RunKind::Help, 0;
+  if (o.version) return plan.kind = RunKind::Version, 0;
+  if (!checkExport(o, error) || !checkCombinations(o, error)) return 2;
+  // The show is read and checked whole before the range is checked against
+  // its end, and before anything is drawn or a display mode changes.
+  if (o.showPath && !chooseShowFile(*o.showPath, error)) return 1;
+  return planRun(o, plan, error) ? 0 : 2;
 }
 
 bool planDraws(const RunPlan& plan) {

@@ -15,6 +15,7 @@ enum class RunKind {
   Render,      // a range drawn offscreen into files
   SoundOnly,   // a range's sound into a WAV, nothing drawn
   Storyboard,  // a range's frames laid out as one picture
+  ExportShow,  // the show written as a show file
 };
 
 struct RunPlan {
@@ -34,15 +35,19 @@ struct RunPlan {
   double startBeat = 0;
   std::string screenshotPath;  // empty: none
 
+  std::string exportShowPath;  // ExportShow
+
   RenderJob render;          // Render and SoundOnly
   StoryboardJob storyboard;  // Storyboard
 };
 
-// Turns parsed options into a plan. Refuses, with a one-line reason (exit
-// code 2 for the caller), every option that the plan would not use and every
-// combination that makes no sense; checks the range against the show and
-// creates the folders of the output files. Nothing is drawn or written.
-bool makeRunPlan(const CommandLine& options, RunPlan& plan, std::string& error);
+// Turns parsed options into a plan. Refuses, with a one-line reason and exit
+// code 2, every option that the plan would not use and every combination
+// that makes no sense; then reads and checks a --show file (exit code 1 for
+// a file that fails its checks), checks the range against the show and
+// creates the folders of the output files. Nothing is drawn. Returns 0 with
+// the plan, or the exit code.
+int makeRunPlan(const CommandLine& options, RunPlan& plan, std::string& error);
 
 // Whether the plan draws (opens a window and builds the show).
 bool planDraws(const RunPlan& plan);

@@ -13,7 +13,7 @@ bool plan(std::vector<const char*> args, RunPlan& result, std::string& error) {
   args.insert(args.begin(), "brantivo");
   CommandLine options;
   return parseCommandLine(static_cast<int>(args.size()), args.data(), options, error) &&
-         makeRunPlan(options, result, error);
+         makeRunPlan(options, result, error) == 0;
 }
 
 // Options a run would not use are refused whatever their value: a value
@@ -37,6 +37,7 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--render", "s.wav", "--scale", "1"}, "does not go with --scale"},
       {{"--render", "s.wav", "--mode", "640x360"}, "does not go with --mode"},
       {{"--windowed", "--headless"}, "do not go together"},
+      {{"--export-show", "s.json", "--headless"}, "only --show goes with it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
