@@ -19,7 +19,8 @@ set(folder Brantivo-windows-${BRANTIVO_WINDOWS_ARCH})
 set(folderPath ${CMAKE_BINARY_DIR}/${folder})
 
 add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${win32Sources}
-  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
+  ${CMAKE_SOURCE_DIR}/platform/showFiles.cpp)
 # Header-only libraries from Debian (stb, CLI11) are reached through links, so
 # that the rest of /usr/include stays out of the Windows build.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debianHeaders)
