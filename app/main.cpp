@@ -4,6 +4,7 @@
 #include "app/commandLine.h"
 #include "app/render.h"
 #include "app/shell.h"
+#include "buildVersion.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("brantivo %s\n", BRANTIVO_VERSION);
+    std::printf("brantivo %s\n", BRANTIVO_BUILD_VERSION);
     return 0;
   }
   // Renders draw offscreen, so they need the headless backend too.
