@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folders : ::testing::Test {
+struct ShowFileFolders : ::testing::Test {
   fs::path root;
   std::string first, second;
   void SetUp() override {
@@ -32,7 +32,7 @@ struct Folders : ::testing::Test {
   static void put(const std::string& path) { std::ofstream(path) << "x"; }
 };
 
-TEST_F(Folders, FirstFolderThatHoldsTheNameWins) {
+TEST_F(ShowFileFolders, FirstFolderThatHoldsTheNameWins) {
   const std::vector<std::string> search{first, second};
   struct Case {
     std::string name, expected;
@@ -66,7 +66,7 @@ TEST(ShowFiles, InstalledFolderIsShareBesideTheExecutablesFolder) {
   EXPECT_EQ(searched.substr(searched.size() - tail.size()), tail);
 }
 
-TEST_F(Folders, ShowFolderGoesFirst) {
+TEST_F(ShowFileFolders, ShowFolderGoesFirst) {
   platform::useShowFolder(second);
   EXPECT_EQ(platform::findShowFile("music.ogg"), second + "/music.ogg");
   EXPECT_EQ(platform::findShowFile("nowhere.ogg"), "nowhere.ogg");
