@@ -18,6 +18,9 @@ if [ "${1:-}" != "--allow-dirty" ] && [ -n "$(git -C "$root" status --porcelain 
   exit 1
 fi
 
+# Everything is made from this commit, even if the branch moves meanwhile.
+commit=$(git -C "$root" rev-parse HEAD)
+
 # Packages, configuration (no tests) and the Linux build, then both Windows players.
 BRANTIVO_BUILD_DIR=$build BRANTIVO_CMAKE_ARGS=-DBUILD_TESTING=OFF "$root/scripts/setup.sh"
 cmake --build "$build" --target windows -j"$(nproc)"
@@ -39,10 +42,12 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp "$build/version.txt" "$tmp/VERSION"
 git -C "$root" archive --format=tar.gz --prefix="brantivo-$version/" --add-file="$tmp/VERSION" \
-  -o "$out/brantivo-$version.tar.gz" HEAD
+  -o "$out/brantivo-$version.tar.gz" "$commit"
 rm "$out/cpack.log"
 
-# What was made says the same version everywhere.
+# What was made says the same version everywhere, and it is this commit's.
+[ "$(git -C "$root" rev-parse HEAD)" = "$commit" ] ||
+  { echo "release: the checkout moved while the release was built" >&2; exit 1; }
 [ "$("$build/brantivo" --version)" = "brantivo $version" ] || { echo "release: --version differs" >&2; exit 1; }
 [ "$(dpkg-deb -f "$out/brantivo_${version}_amd64.deb" Version)" = "$version" ] ||
   { echo "release: the package's version differs" >&2; exit 1; }
