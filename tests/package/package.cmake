@@ -3,7 +3,7 @@
 set(packageTest ${CMAKE_CURRENT_SOURCE_DIR}/package/packageTest.sh)
 add_test(NAME PackageBuild COMMAND ${packageTest} build ${CMAKE_BINARY_DIR})
 set_tests_properties(PackageBuild PROPERTIES FIXTURES_SETUP debianPackage TIMEOUT 600)
-foreach(check installed-run man-page desktop-entry lintian completion)
+foreach(check installed-run man-page desktop-entry version lintian completion)
   add_test(NAME Package.${check} COMMAND ${packageTest} ${check} ${CMAKE_BINARY_DIR})
   set_tests_properties(Package.${check} PROPERTIES FIXTURES_REQUIRED debianPackage TIMEOUT 600)
 endforeach()

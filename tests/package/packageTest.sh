@@ -87,6 +87,14 @@ case $case_name in
       [ "$dims" = "${size}x${size}" ] || fail "icon $size is $dims"
     done
     ;;
+  version)
+    # One version everywhere: the package, the player, and the changelog it carries.
+    version=$(dpkg-deb -f "$deb" Version)
+    [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+(\+git[0-9]+\.g[0-9a-f]+)?(\.dirty)?$ ]] || fail "version '$version'"
+    [ "$("$player" --version)" = "brantivo $version" ] || fail "--version says '$("$player" --version)', the package $version"
+    zcat "$root/usr/share/doc/brantivo/changelog.gz" | head -n1 | grep -qF "brantivo ($version)" || fail "changelog"
+    [ "$(basename "$deb")" = "brantivo_${version}_amd64.deb" ] || fail "file name $(basename "$deb")"
+    ;;
   lintian)
     status=0
     lintian --fail-on error --tag-display-limit 0 --info "$deb" || status=$?
