@@ -31,7 +31,7 @@ foreach(library stb CLI)
 endforeach()
 target_include_directories(brantivo PRIVATE ${CMAKE_SOURCE_DIR} ${hostBuild}/generated
   ${CMAKE_BINARY_DIR}/debianHeaders)
-target_compile_definitions(brantivo PRIVATE BRANTIVO_VERSION="${PROJECT_VERSION}" WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_definitions(brantivo PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(brantivo PRIVATE -Wall -Wextra)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/win32/stbImplementations.cpp PROPERTIES
   COMPILE_OPTIONS "-w")
