@@ -31,8 +31,8 @@ case $case_name in
   installed-run)
     # From a folder that has nothing of the show, the unpacked player finds
     # its music and pictures in ../share/brantivo and draws the same frame as
-    # the build's player run where the build keeps them.
-    # A tree of its own, so that taking its data folder away below leaves the other cases alone.
+    # the build's player run where the build keeps them. The case unpacks a
+    # tree of its own, as it takes the data folder away below.
     dpkg-deb -x "$deb" "$work/root"
     root="$work/root"
     player="$root/usr/bin/brantivo"
@@ -69,7 +69,8 @@ case $case_name in
     done
     # The page and --help list the same options.
     "$player" --help | grep -oE '^ +(-h,)?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort -u >"$work/help.options"
-    sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$work/brantivo.1" | grep -E '^\.(B|BI|BR) ' |
+    # Each option of the page is the head of a paragraph (the line after .TP).
+    sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$work/brantivo.1" | awk 'previous == ".TP" { print } { previous = $0 }' |
       grep -oE '\\-\\-[a-z-]+' | sed 's/\\-/-/g' | sort -u >"$work/man.options"
     diff -u --label help "$work/help.options" --label "man page" "$work/man.options" ||
       fail "the man page and --help list different options"
