@@ -4,6 +4,7 @@
 #include "app/commandLine.h"
 #include "app/runPlan.h"
 #include "app/shell.h"
+#include "buildVersion.h"
 #include "show/showSource.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (plan.kind == RunKind::Version) {
-    std::printf("brantivo %s\n", BRANTIVO_VERSION);
+    std::printf("brantivo %s\n", BRANTIVO_BUILD_VERSION);
     return 0;
   }
   if (plan.kind == RunKind::ExportShow) {

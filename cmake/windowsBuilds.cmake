@@ -25,7 +25,7 @@ foreach(arch x86 x64)
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     EXCLUDE_FROM_ALL ON
-    DEPENDS embeddedShaders shippedProjectData showMusic showImages)
+    DEPENDS embeddedShaders shippedProjectData showMusic showImages buildVersion)
   list(APPEND windowsPlayers windows-${arch})
 endforeach()
 if(windowsPlayers)

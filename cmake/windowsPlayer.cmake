@@ -20,7 +20,7 @@ set(folderPath ${CMAKE_BINARY_DIR}/${folder})
 
 add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${win32Sources}
   ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
-  ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp ${CMAKE_SOURCE_DIR}/platform/showFiles.cpp)
 # Header-only libraries from Debian (stb, CLI11) are reached through links, so
 # that the rest of /usr/include stays out of the Windows build.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debianHeaders)
@@ -31,7 +31,7 @@ foreach(library stb CLI nlohmann)
 endforeach()
 target_include_directories(brantivo PRIVATE ${CMAKE_SOURCE_DIR} ${hostBuild}/generated
   ${CMAKE_BINARY_DIR}/debianHeaders)
-target_compile_definitions(brantivo PRIVATE BRANTIVO_VERSION="${PROJECT_VERSION}" WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_definitions(brantivo PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The same warnings as the Linux build (brantivo_warnings is not defined in
 # this cross build); stb's implementations keep their own flags below.
 target_compile_options(brantivo PRIVATE -Wall -Wextra -Werror)
@@ -44,7 +44,8 @@ set_target_properties(brantivo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folderPath}
 # The folder a Windows user unpacks: the program, the music and the pictures.
 add_custom_command(TARGET brantivo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${hostBuild}/show-root/music.ogg ${folderPath}/music.ogg
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${hostBuild}/show-root/data ${folderPath}/data)
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${hostBuild}/show-root/data ${folderPath}/data
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/packaging/copyright ${folderPath}/COPYRIGHT.txt)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${folder}.zip
   COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${folder}.zip --format=zip ${folder}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -15,6 +16,7 @@
 #include "music/oggHeaders.h"
 #include "music/playback.h"
 #include "platform/files.h"
+#include "platform/showFiles.h"
 
 namespace {
 
@@ -59,8 +61,11 @@ uint32_t samplesForNextFrame() {
   return static_cast<uint32_t>(steppedFrameStart(music.framesDrawn, fps) - before);
 }
 
+// The file that was opened, as found by the lookup of show files.
+std::string musicPath = musicFile;
+
 void reportNoMusic(const char* cause) {
-  std::fprintf(stderr, "brantivo: no music, the show plays silently: \"%s\" %s\n", musicFile, cause);
+  std::fprintf(stderr, "brantivo: no music, the show plays silently: \"%s\" %s\n", musicPath.c_str(), cause);
 }
 
 // From here on the show runs on the clock that needs no sound: real time on
@@ -199,7 +204,7 @@ uint32_t devicePosition() {
   const uint32_t played = device->position();
   if (played < static_cast<uint32_t>(music.framesToPlay)) return music.startFrame + played;
   const uint32_t end = music.startFrame + played;
-  std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicFile,
+  std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicPath.c_str(),
                musicBeats(end));
   goOnSilently(end);
   return musicPosition();
@@ -225,9 +230,12 @@ bool startMusic() {
   if (!usesMusicFile()) return true;
   unsigned char* bytes = nullptr;
   size_t size = 0;
-  const platform::FileStatus status = platform::readWholeFile(musicFile, bytes, size);
+  musicPath = platform::findShowFile(musicFile);
+  const platform::FileStatus status = platform::readWholeFile(musicPath.c_str(), bytes, size);
   if (status != platform::FileStatus::Ok) {
-    reportNoMusic(platform::describe(status));
+    std::string cause = platform::describe(status);
+    if (status == platform::FileStatus::Missing) cause += " (looked in " + platform::showFoldersSearched() + ")";
+    reportNoMusic(cause.c_str());
     goOnSilently(music.startFrame);
     return false;
   }

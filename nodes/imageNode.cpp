@@ -7,11 +7,13 @@
 // no further decoding, which for a huge picture would cost most of a second
 // every frame.
 #include <cstdio>
+#include <string>
 
 #include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/picture.h"
 #include "platform/files.h"
+#include "platform/showFiles.h"
 
 ImageNode::~ImageNode() {
   platform::releaseFile(fileData);
@@ -34,7 +36,11 @@ void ImageNode::reject(const char* problem) {
 void ImageNode::evaluate() {
   if (loaded || rejected) return;
   if (!fileData) {
-    const platform::FileStatus status = platform::readWholeFile(fileName, fileData, fileSize);
+    const std::string path = platform::findShowFile(fileName ? fileName : "");
+    const platform::FileStatus status = platform::readWholeFile(path.c_str(), fileData, fileSize);
+    if (status == platform::FileStatus::Missing && !problemReported)
+      return reportOnce((std::string(platform::describe(status)) + " (looked in " +
+                         platform::showFoldersSearched() + ")").c_str());
     if (status != platform::FileStatus::Ok) return reportOnce(platform::describe(status));
   }
   static GLint maxSize = 0;  // fixed for the context

@@ -14,6 +14,7 @@ packages=(
   pulseaudio pulseaudio-utils xvfb xdotool
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 fonts-wine libc6-i386
   ffmpeg  # tests only: ffprobe
+  dpkg-dev lintian desktop-file-utils groff-base man-db bash-completion  # the package and its tests
 )
 
 missing=()
@@ -52,6 +53,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BRANTIVO_BUILD_DIR:-$root/build}
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRANTIVO_SANITIZE="${BRANTIVO_SANITIZE:-OFF}"
+    -DBRANTIVO_SANITIZE="${BRANTIVO_SANITIZE:-OFF}" ${BRANTIVO_CMAKE_ARGS:-}
 fi
 cmake --build "$build_dir" -j"$(nproc)"
