@@ -8,8 +8,8 @@
 // Light strokes sit on soft dark halos so that they read over the bright sky
 // and the dark building alike. Each picture fills the 1920:810 band, and its
 // transparent pixels carry the colour of what lies near them (for the series,
-// of what the neighbouring stills show there), so that mipmaps and the crossfades
-// darken no edge. Prints the fraction of transparent pixels of each.
+// of what the neighbouring stills show there), so that mipmaps and the
+// crossfades darken no edge. Prints the fraction of transparent pixels of each.
 //
 // Usage: makeImages <directory>
 #include <algorithm>
@@ -102,8 +102,7 @@ Picture8 emblemStill(int k) {
 
   Mask guide(width, height);  // where the ring will run, faint from the start
   strokeArc(guide, cx, cy, radius, 0, 2 * pi, 1.0f);
-  for (int s = 0; s < stations; ++s)
-    fillDisc(guide, x(radius, s), y(radius, s), 4.5f);
+  for (int s = 0; s < stations; ++s) fillDisc(guide, x(radius, s), y(radius, s), 4.5f);
 
   Mask ring(width, height);
   strokeArc(ring, cx, cy, radius, angle(0), angle(k), 5.0f);
@@ -113,8 +112,7 @@ Picture8 emblemStill(int k) {
   // ring at a station: together the seven make a rosette.
   Mask rosette(width, height);
   for (int s = 1; s <= k; ++s)
-    strokeArc(rosette, x(radius / 2, s), y(radius / 2, s), radius / 2, 0,
-              2 * pi, 2.0f);
+    strokeArc(rosette, x(radius / 2, s), y(radius / 2, s), radius / 2, 0, 2 * pi, 2.0f);
 
   Mask head(width, height);  // the pen, where the ring has got to
   if (k < stations) fillDisc(head, x(radius, k), y(radius, k), 11);
@@ -122,7 +120,8 @@ Picture8 emblemStill(int k) {
   canvas.paint(shifted(blurred(guide, 6), 0, 0, 2), shade, 0.3f);
   canvas.paint(guide, ink, 0.35f);
   Mask drawn = rosette;
-  for (size_t i = 0; i < drawn.value.size(); ++i) drawn.value[i] = std::max({drawn.value[i], ring.value[i], head.value[i]});
+  for (size_t i = 0; i < drawn.value.size(); ++i)
+    drawn.value[i] = std::max({drawn.value[i], ring.value[i], head.value[i]});
   canvas.paint(shifted(blurred(drawn, 16), 0, 0, 2.5f), shade, 0.6f);
   canvas.paint(shifted(blurred(drawn, 5), 0, 0, 2.0f), neon, 1.0f);
   canvas.paint(shifted(blurred(head, 22), 0, 0, 3), neon, 0.6f);
