@@ -62,6 +62,9 @@ std::unique_ptr<Typeface> Typeface::find(const std::string& family, const std::s
       path = reinterpret_cast<const char*>(file);
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
+    // Nothing else here uses fontconfig: its configuration and caches go, so
+    // that the sanitizer build's leak check at exit finds nothing.
+    FcFini();
   }
   if (path.empty()) {
     std::fprintf(stderr, "makeImages: the font \"%s %s\" is not installed\n", family.c_str(), style.c_str());
