@@ -47,11 +47,7 @@ const char* stageKindName(uint32_t type) {
 // A program that does not build leaves the show without a picture, so start-up
 // ends here; the log is the only diagnostic there is.
 [[noreturn]] void failBuild(const char* what, const char* log) {
-  std::fprintf(stderr, "brantivo: %s:\n%s\n", what, log);
-  std::fflush(stderr);
-  // Does nothing on the headless backend, where stderr is all anyone sees.
-  platform::showMessageBox(what, "Brantivo");
-  std::exit(1);
+  platform::fatalError(what, "Brantivo", log);
 }
 
 }  // namespace
