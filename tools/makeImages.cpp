@@ -1,66 +1,142 @@
-// Draws the show's nine pictures: each a sky-like gradient in its own palette
-// with a soft disc, rings around it and a band of diagonal stripes, so that a
-// change of picture is plain to see. Usage: makeImages <directory>
-#include <stb/stb_image_write.h>
-
+// Draws the show's nine pictures, overlays that the composite lays over the
+// moving scene by their alpha, so that everything around them stays visible:
+//   1   a title card (beats 17-31);
+//   2   a closing card of credits and greetings (beats 115-131);
+//   3a-3g  seven stills of one emblem being drawn, a ring closing while a
+//       rosette of seven circles grows inside it; the show crossfades from
+//       each to the next, which reads as the emblem drawing itself.
+// Light strokes sit on soft dark halos so that they read over the bright sky
+// and the dark building alike. Each picture fills the 1920:810 band, and its
+// transparent pixels carry the colour of what lies near them (for the series,
+// of what the neighbouring stills show there), so that mipmaps and the
+// crossfades darken no edge. Prints the fraction of transparent pixels of each.
+//
+// Usage: makeImages <directory>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/pictureCanvas.h"
+#include "tools/typesetter.h"
+
 namespace {
 
-constexpr int width = 1024;
-constexpr int height = 432;
+constexpr int width = 1920;
+constexpr int height = 810;
+constexpr float pi = 3.14159265358979323846f;
 
-struct Colour {
-  float r, g, b;
+constexpr Colour ink{1.00f, 0.97f, 0.92f};     // warm white
+constexpr Colour neon{0.45f, 0.66f, 1.00f};    // the blue of the title's neon in the scene
+constexpr Colour shade{0.03f, 0.03f, 0.07f};   // the halos
+
+struct Fonts {
+  std::unique_ptr<Typeface> bold, regular;
 };
 
-Colour mix(Colour a, Colour b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+// A shape in `colour` over a wide soft halo and a close drop shadow.
+void paintLegible(Canvas& canvas, const Mask& shape, Colour colour, float haloSigma, float haloStrength) {
+  canvas.paint(shifted(blurred(shape, haloSigma), 0, 0, haloStrength), shade, 0.5f);
+  canvas.paint(blurred(shifted(shape, 3, 4), 3.5f), shade, 0.6f);
+  canvas.paint(shape, colour, 1);
 }
 
-struct Picture {
-  const char* name;
-  Colour top, bottom, disc;
-  float discX, discY, discRadius;
-  float stripeAngle;  // radians
-};
+Picture8 titleCard(const Fonts& fonts) {
+  Canvas canvas(width, height);
+  const float left = 150, baseline = 620;
+  const float titleSize = 150, titleTracking = 0.10f;
+  const float titleWidth = fonts.bold->width("QUORVELIN", titleSize, titleTracking);
 
-float smoothstep(float edge0, float edge1, float x) {
-  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-  return t * t * (3 - 2 * t);
+  Mask title(width, height);
+  fonts.bold->draw(title, "QUORVELIN", titleSize, titleTracking, left, baseline, Align::Left);
+  Mask small(width, height);
+  fonts.regular->draw(small, "VESK & TORAN PRESENT", 40, 0.35f, left + 6, baseline - 150, Align::Left);
+  Mask rule(width, height);
+  strokeSegment(rule, left + 6, baseline + 38, left + titleWidth, baseline + 38, 1.5f);
+  fillDisc(rule, left + 6, baseline + 38, 6);
+  Mask subtitle(width, height);
+  fonts.regular->draw(subtitle, "a real-time show in 140 beats", 40, 0.08f, left + 6, baseline + 92, Align::Left);
+
+  paintLegible(canvas, title, ink, 30, 2.2f);
+  paintLegible(canvas, small, ink, 14, 2.5f);
+  paintLegible(canvas, rule, neon, 10, 2.5f);
+  paintLegible(canvas, subtitle, ink, 14, 2.5f);
+  return toStraight8(canvas);
 }
 
-Colour shade(const Picture& p, float x, float y) {
-  Colour c = mix(p.top, p.bottom, y / height);
-  const float dx = x - p.discX, dy = y - p.discY;
-  const float d = std::sqrt(dx * dx + dy * dy);
-  const float ring = 0.5f + 0.5f * std::cos(d * 0.09f);
-  c = mix(c, p.disc, 0.18f * ring * smoothstep(p.discRadius * 3.5f, p.discRadius, d));
-  c = mix(c, p.disc, smoothstep(p.discRadius + 2, p.discRadius - 2, d));
-  const float along = x * std::cos(p.stripeAngle) + y * std::sin(p.stripeAngle);
-  const float band = smoothstep(0.62f * height, 0.66f * height, y) * smoothstep(0.86f * height, 0.82f * height, y);
-  const float stripe = std::fmod(along, 48.0f) < 24.0f ? 1.0f : 0.0f;
-  return mix(c, Colour{1, 1, 1}, 0.25f * band * stripe);
+Picture8 closingCard(const Fonts& fonts) {
+  Canvas canvas(width, height);
+  const float left = 150, baseline = 600;
+  const float nameSize = 112, nameTracking = 0.08f;
+  const float nameWidth = fonts.bold->width("VESK & TORAN", nameSize, nameTracking);
+
+  Mask thanks(width, height);
+  fonts.regular->draw(thanks, "THANKS FOR WATCHING", 40, 0.35f, left + 6, baseline - 130, Align::Left);
+  Mask names(width, height);
+  fonts.bold->draw(names, "VESK & TORAN", nameSize, nameTracking, left, baseline, Align::Left);
+  Mask rule(width, height);
+  strokeSegment(rule, left + 6, baseline + 36, left + nameWidth, baseline + 36, 1.5f);
+  fillDisc(rule, left + nameWidth, baseline + 36, 6);
+  Mask greetings(width, height);
+  fonts.regular->draw(greetings, "greetings to everyone who makes pictures move to music", 38, 0.04f, left + 6,
+                      baseline + 88, Align::Left);
+
+  paintLegible(canvas, thanks, ink, 14, 2.5f);
+  paintLegible(canvas, names, ink, 30, 2.2f);
+  paintLegible(canvas, rule, neon, 10, 2.5f);
+  paintLegible(canvas, greetings, ink, 14, 2.5f);
+  return toStraight8(canvas);
 }
 
-bool write(const std::string& directory, const Picture& p) {
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const Colour c = shade(p, x + 0.5f, y + 0.5f);
-      unsigned char* out = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-      out[0] = static_cast<unsigned char>(std::clamp(c.r, 0.0f, 1.0f) * 255 + 0.5f);
-      out[1] = static_cast<unsigned char>(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
-      out[2] = static_cast<unsigned char>(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
-    }
-  const std::string path = directory + "/quorvelin" + p.name + ".png";
-  if (stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3)) return true;
-  std::fprintf(stderr, "makeImages: cannot write %s\n", path.c_str());
-  return false;
+// Still k (1 to 7) of the emblem: k sevenths of the ring, and k of the seven
+// circles of a rosette inside it, each added where the ring has got to.
+Picture8 emblemStill(int k) {
+  constexpr float cx = width / 2.0f, cy = height / 2.0f, radius = 290;
+  constexpr int stations = 7;
+  auto angle = [](int station) { return -pi / 2 + station * 2 * pi / stations; };
+  auto x = [&](float r, int s) { return cx + r * std::cos(angle(s)); };
+  auto y = [&](float r, int s) { return cy + r * std::sin(angle(s)); };
+  Canvas canvas(width, height);
+
+  Mask guide(width, height);  // where the ring will run, faint from the start
+  strokeArc(guide, cx, cy, radius, 0, 2 * pi, 1.0f);
+  for (int s = 0; s < stations; ++s) fillDisc(guide, x(radius, s), y(radius, s), 4.5f);
+
+  Mask ring(width, height);
+  strokeArc(ring, cx, cy, radius, angle(0), angle(k), 5.0f);
+  if (k == stations) strokeArc(ring, cx, cy, radius + 22, 0, 2 * pi, 1.5f);  // the closed seal
+
+  // Circles of half the ring's radius through the centre, each touching the
+  // ring at a station: together the seven make a rosette.
+  Mask rosette(width, height);
+  for (int s = 1; s <= k; ++s)
+    strokeArc(rosette, x(radius / 2, s), y(radius / 2, s), radius / 2, 0, 2 * pi, 2.0f);
+
+  Mask head(width, height);  // the pen, where the ring has got to
+  if (k < stations) fillDisc(head, x(radius, k), y(radius, k), 11);
+
+  canvas.paint(shifted(blurred(guide, 6), 0, 0, 2), shade, 0.3f);
+  canvas.paint(guide, ink, 0.35f);
+  Mask drawn = rosette;
+  for (size_t i = 0; i < drawn.value.size(); ++i)
+    drawn.value[i] = std::max({drawn.value[i], ring.value[i], head.value[i]});
+  canvas.paint(shifted(blurred(drawn, 16), 0, 0, 2.5f), shade, 0.6f);
+  canvas.paint(shifted(blurred(drawn, 5), 0, 0, 2.0f), neon, 1.0f);
+  canvas.paint(shifted(blurred(head, 22), 0, 0, 3), neon, 0.6f);
+  canvas.paint(drawn, ink, 1);
+  return toStraight8(canvas);
+}
+
+bool write(const std::string& directory, const std::string& name, const Picture8& picture) {
+  const std::string path = directory + "/quorvelin" + name + ".png";
+  if (!writePng(path, picture)) {
+    std::fprintf(stderr, "makeImages: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("quorvelin%-3s %5.1f%% transparent\n", name.c_str(), 100 * transparentFraction(picture));
+  return true;
 }
 
 }  // namespace
@@ -70,18 +146,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: makeImages <directory>\n");
     return 2;
   }
-  const Picture pictures[] = {
-      {"1", {0.05f, 0.07f, 0.20f}, {0.55f, 0.25f, 0.35f}, {1.00f, 0.80f, 0.45f}, 300, 170, 70, 0.6f},
-      {"2", {0.02f, 0.15f, 0.18f}, {0.10f, 0.45f, 0.40f}, {0.85f, 1.00f, 0.90f}, 720, 150, 55, -0.5f},
-      {"3a", {0.20f, 0.05f, 0.05f}, {0.90f, 0.45f, 0.15f}, {1.00f, 0.95f, 0.70f}, 512, 200, 90, 0.9f},
-      {"3b", {0.08f, 0.02f, 0.15f}, {0.45f, 0.20f, 0.60f}, {0.95f, 0.70f, 1.00f}, 200, 120, 50, -0.9f},
-      {"3c", {0.00f, 0.05f, 0.10f}, {0.15f, 0.35f, 0.70f}, {0.70f, 0.90f, 1.00f}, 820, 220, 80, 0.3f},
-      {"3d", {0.10f, 0.12f, 0.02f}, {0.55f, 0.60f, 0.15f}, {1.00f, 1.00f, 0.60f}, 400, 100, 40, -0.2f},
-      {"3e", {0.15f, 0.00f, 0.10f}, {0.80f, 0.20f, 0.40f}, {1.00f, 0.75f, 0.85f}, 640, 260, 110, 1.2f},
-      {"3f", {0.02f, 0.02f, 0.02f}, {0.35f, 0.35f, 0.38f}, {0.95f, 0.95f, 1.00f}, 150, 210, 65, 0.0f},
-      {"3g", {0.00f, 0.10f, 0.05f}, {0.20f, 0.65f, 0.35f}, {0.80f, 1.00f, 0.70f}, 900, 90, 45, -1.2f},
-  };
-  for (const Picture& p : pictures)
-    if (!write(argv[1], p)) return 1;
+  Fonts fonts{Typeface::find("Liberation Sans", "Bold"), Typeface::find("Liberation Sans", "Regular")};
+  if (!fonts.bold || !fonts.regular) return 1;
+
+  Picture8 title = titleCard(fonts), closing = closingCard(fonts);
+  bleedColour(title, {&title});
+  bleedColour(closing, {&closing});
+  if (!write(argv[1], "1", title) || !write(argv[1], "2", closing)) return 1;
+
+  std::vector<Picture8> stills;
+  for (int k = 1; k <= 7; ++k) stills.push_back(emblemStill(k));
+  // A still crossfades with the one before and the one after it: where it is
+  // transparent and they are not, it takes their colour, so that what fades
+  // in or out keeps its own colour all the way.
+  const char* names[] = {"3a", "3b", "3c", "3d", "3e", "3f", "3g"};
+  std::vector<Picture8> bled = stills;
+  for (size_t i = 0; i < stills.size(); ++i) {
+    std::vector<const Picture8*> sources{&stills[i]};
+    if (i > 0) sources.push_back(&stills[i - 1]);
+    if (i + 1 < stills.size()) sources.push_back(&stills[i + 1]);
+    bleedColour(bled[i], sources);
+    if (!write(argv[1], names[i], bled[i])) return 1;
+  }
   return 0;
 }

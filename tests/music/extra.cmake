@@ -8,6 +8,9 @@ target_link_libraries(music_benchmarks PRIVATE brantivo_core benchmark::benchmar
 target_compile_definitions(music_benchmarks PRIVATE BRANTIVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(music_benchmarks showMusic)
 add_dependencies(music_tests showMusic)
+# The loudness test measures every generated track (FFmpeg's ebur128 filter).
+list(JOIN BRANTIVO_SHOW_TRACKS "," showTrackList)
+target_compile_definitions(music_tests PRIVATE BRANTIVO_SHOW_TRACKS="${showTrackList}")
 
 # The whole player with broken or missing sound. It draws the show on the CPU
 # but plays nothing in real time, so unlike the tests above it need not run alone.
