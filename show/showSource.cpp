@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "show/shippedProject.h"
+#include "graph/nodeType.h"
 #include "music/music.h"
+#include "show/shippedProject.h"
 #include "show/showFile.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool chooseShowFile(const std::string& path, std::string& error) {
   const std::string folder = show::showFolderPrefix(path);
   show::ProjectSpec project = document->project;
   for (show::NodeSpec& node : project.nodes)
-    if (node.typeCode == 16) node.text = folder + node.text;  // image nodes read their file by this name
+    if (node.typeCode == typeCode(NodeType::image)) node.text = folder + node.text;  // read by this name
   chosenArrays = std::make_unique<show::SerializedProject>(show::serialize(project));
   chosenMusic = folder + document->music;
   chosenShow = std::move(document);
