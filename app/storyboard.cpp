@@ -12,8 +12,11 @@
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"
+#include "graph/graph.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "programs/programs.h"
+#include "show/shippedProject.h"
 
 namespace {
 
@@ -60,6 +63,20 @@ void writeLabel(Sheet& sheet, const std::string& text, int centreX, int top) {
     }
     x += advance;
   }
+}
+
+// Every tile starts from a graph as the start-up loads it: a node runs only
+// when one of its inputs changed, and between two tiles many inputs compare
+// equal, so a graph kept from the previous tile would keep its pictures too.
+// The text font and the programs are made once, at start-up.
+bool loadFreshShow() {
+  destroyGraph();
+  createGraph();
+  if (!graph) return false;
+  loadProjectFrom(shippedProjectStreams(), nullptr);
+  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
+  frameCounter = 0;
+  return true;
 }
 
 // Draws the first frame of a show started at `beat` and copies it, top row
@@ -124,6 +141,10 @@ int renderStoryboard(const CommandLine& o) {
   for (int i = 0; i < count; ++i) {
     const int left = gap + i % columns * (screenWidth + gap);
     const int top = gap + i / columns * cellHeight;
+    if (!loadFreshShow()) {
+      std::fprintf(stderr, "brantivo: out of memory for the node graph\n");
+      return 1;
+    }
     drawTile(sheet, beats[i], o.fps, left, top);
     char label[48];
     std::snprintf(label, sizeof label, "beat %g", beats[i]);
