@@ -31,7 +31,7 @@ class VideoFile final : public RenderOutput {
   bool writeFrame(const uint8_t* rgba, long index) override;
   bool writeSound(const int16_t* samples, uint32_t frames) override;
   bool finish() override;
-  void discard() override;
+  bool discard() override;
 
  private:
   bool failAv(int code) { return fail(format.path, describeAvError(code)); }
@@ -141,7 +141,18 @@ bool VideoFile::open() {
   if (!openVideoStream() || !openSoundStream()) return false;
   if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0)
     return failAv(code);
-  if (const int code = avformat_write_header(container, nullptr); code < 0) return failAv(code);
+  // Written in self-contained parts, each on disk as soon as it is complete,
+  // so that a render killed outright (SIGKILL, a power cut) still plays up to
+  // its last part; the index of the parts is added by a normal end. MP4 is
+  // fragmented at every keyframe (the GOP, two seconds); Matroska closes a
+  // cluster at least as often.
+  AVDictionary* muxerOptions = nullptr;
+  av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  av_dict_set(&muxerOptions, "cluster_time_limit", "2000", 0);
+  container->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  const int code = avformat_write_header(container, &muxerOptions);
+  av_dict_free(&muxerOptions);
+  if (code < 0) return failAv(code);
   headerWritten = true;
   return true;
 }
@@ -209,11 +220,11 @@ bool VideoFile::finish() {
   return true;
 }
 
-void VideoFile::discard() {
+bool VideoFile::discard() {
   if (container && !closed && container->pb) avio_closep(&container->pb);
   closed = true;
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(format.path, ignored)) std::filesystem::remove(format.path, ignored);
+  return std::filesystem::is_regular_file(format.path, ignored) && std::filesystem::remove(format.path, ignored);
 }
 
 }  // namespace
