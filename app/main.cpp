@@ -1,10 +1,27 @@
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/commandLine.h"
+#include "app/outputCheck.h"
 #include "app/render.h"
 #include "app/shell.h"
 #include "platform/platform.h"
+
+namespace {
+
+// The outputs that a render does not check itself.
+bool otherOutputsWritable(const CommandLine& options, std::string& error) {
+  for (const auto& [option, path] : {std::pair{"--screenshot", &options.screenshotPath},
+                                     std::pair{"--profile", &options.profilePath}})
+    if (!path->empty())
+      if (std::optional<std::string> problem = checkOutputWritable(*path))
+        return error = std::string(option) + ": " + *problem, false;
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CommandLine options;
@@ -27,7 +44,7 @@ int main(int argc, char** argv) {
                  options.headless ? "--headless" : "rendering to files");
     return 2;
   }
-  if (!prepareOfflineRun(options, error)) {
+  if (!prepareOfflineRun(options, error) || !otherOutputsWritable(options, error)) {
     std::fprintf(stderr, "brantivo: %s\n", error.c_str());
     return 2;
   }

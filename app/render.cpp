@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/frameWriter.h"
+#include "app/outputCheck.h"
 #include "app/renderProgress.h"
 #include "app/storyboard.h"
 #include "gl/displayMode.h"
@@ -98,11 +100,6 @@ bool checkRange(CommandLine& o, std::string& error) {
   const float end = shippedProjectStreams().f[0];
   if (o.toBeat < 0) o.toBeat = end;
   char text[160];
-  if (o.fromBeat > end || o.toBeat > end) {
-    std::snprintf(text, sizeof text, "the range %g to %g lies outside the show's beats 0 to %g", o.fromBeat, o.toBeat,
-                  end);
-    return error = text, false;
-  }
   if (o.fromBeat >= o.toBeat || (!o.renderPath.empty() && renderFrameCount(o.fromBeat, o.toBeat, o.fps) < 1)) {
     std::snprintf(text, sizeof text, "the range %g to %g is empty", o.fromBeat, o.toBeat);
     return error = text, false;
@@ -118,6 +115,11 @@ bool makeFolderFor(const std::string& file, std::string& error) {
   if (code || !std::filesystem::is_directory(folder))
     return error = "cannot create the folder '" + folder.string() + "': " +
                    (code ? code.message() : "a file of that name is in the way"), false;
+  return true;
+}
+
+bool writable(const char* option, const std::string& path, std::string& error) {
+  if (std::optional<std::string> problem = checkOutputWritable(path)) return error = option + (": " + *problem), false;
   return true;
 }
 
@@ -157,7 +159,7 @@ bool prepareOfflineRun(CommandLine& o, std::string& error) {
       o.modeHeight = storyboardTileWidth * 810 / 1920;
     }
     o.headless = true;
-    return makeFolderFor(o.storyboardPath, error);
+    return makeFolderFor(o.storyboardPath, error) && writable("--storyboard", o.storyboardPath, error);
   }
   RenderFormat format;
   if (!describeRenderPath(o.renderPath, format, error)) return false;
@@ -170,7 +172,11 @@ bool prepareOfflineRun(CommandLine& o, std::string& error) {
                    std::to_string(o.modeWidth) + "x" + std::to_string(o.modeHeight), false;
   if (o.quality >= 0 && format.kind != RenderKind::Video) return error = "--quality goes with a video --render", false;
   o.headless = true;
-  return makeFolderFor(format.path, error);
+  if (!makeFolderFor(format.path, error)) return false;
+  if (format.kind == RenderKind::Pictures)
+    return writable("--render", pictureFileName(format.path, 0), error) &&
+           writable("--render", format.soundPath, error);
+  return writable("--render", format.path, error);
 }
 
 bool offlineRunDraws(const CommandLine& options) {
@@ -249,6 +255,10 @@ int renderToFiles(const CommandLine& o) {
   stopSignal = 0;
   auto previousInterrupt = std::signal(SIGINT, requestStop);
   auto previousTerminate = std::signal(SIGTERM, requestStop);
+#ifdef SIGHUP
+  // A closed terminal or a dropped ssh session ends the render as SIGTERM does.
+  auto previousHangUp = std::signal(SIGHUP, requestStop);
+#endif
   long drawn = 0;
   bool ok = false;
   {
@@ -258,12 +268,16 @@ int renderToFiles(const CommandLine& o) {
   }
   std::signal(SIGINT, previousInterrupt);
   std::signal(SIGTERM, previousTerminate);
+#ifdef SIGHUP
+  std::signal(SIGHUP, previousHangUp);
+#endif
   stopMusic();
   if (!ok) {
+    const bool removed = output->discard();
     std::fprintf(stderr, "brantivo: cannot write %s; %s\n", output->error().c_str(),
                  format.kind == RenderKind::Pictures ? "the pictures before it are complete"
-                                                      : "the unfinished file was removed");
-    output->discard();
+                 : removed ? "the unfinished file was removed"
+                           : "it is not a regular file, so it was left as it is");
     return 1;
   }
   const double seconds = static_cast<double>(steppedFrameStart(static_cast<uint64_t>(drawn), o.fps)) / musicSampleRate;

@@ -144,10 +144,11 @@ bool VideoFile::open() {
   // Written in self-contained parts, each on disk as soon as it is complete,
   // so that a render killed outright (SIGKILL, a power cut) still plays up to
   // its last part; the index of the parts is added by a normal end. MP4 is
-  // fragmented at every keyframe (the GOP, two seconds); Matroska closes a
-  // cluster at least as often.
+  // fragmented at every keyframe (the GOP, two seconds), its header written
+  // once the first fragment shows what the header must say (the sound's
+  // priming); Matroska closes a cluster at least as often.
   AVDictionary* muxerOptions = nullptr;
-  av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
   av_dict_set(&muxerOptions, "cluster_time_limit", "2000", 0);
   container->flags |= AVFMT_FLAG_FLUSH_PACKETS;
   const int code = avformat_write_header(container, &muxerOptions);
@@ -164,6 +165,8 @@ bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, const AVFrame* f
     const int code = avcodec_receive_packet(codec, packet);
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
     if (code < 0) return failAv(code);
+    // A fragment stores each sample's duration, which x264 leaves unset.
+    if (packet->duration == 0 && codec == video) packet->duration = 1;
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
     if (const int written = av_interleaved_write_frame(container, packet); written < 0) return failAv(written);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr const char* musicFile = "music.ogg";
+// Over a quarter of an hour at Vorbis's highest quality; a larger file is
+// refused before any of it is read.
+constexpr size_t musicFileLimitMegabytes = 64;
 constexpr int primeWaitMilliseconds = 3000;
 constexpr int stopWaitMilliseconds = 10000;
 // How long after the restart a sound device that has not opened is waited for.
@@ -200,8 +204,14 @@ uint32_t devicePosition() {
   const uint32_t played = device->position();
   if (played < static_cast<uint32_t>(music.framesToPlay)) return music.startFrame + played;
   const uint32_t end = music.startFrame + played;
-  std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicFile,
-               musicBeats(end));
+  const uint32_t trackEnd = static_cast<uint32_t>(music.totalFrames);
+  if (music.startFrame >= trackEnd)
+    std::fprintf(stderr,
+                 "brantivo: \"%s\" ends at beat %.2f, before the start at beat %.2f; the show goes on silently\n",
+                 musicFile, musicBeats(trackEnd), musicBeats(music.startFrame));
+  else
+    std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicFile,
+                 musicBeats(end));
   goOnSilently(end);
   return musicPosition();
 }
@@ -222,7 +232,12 @@ bool startMusic() {
   if (!usesMusicFile()) return true;
   unsigned char* bytes = nullptr;
   size_t size = 0;
-  const platform::FileStatus status = platform::readWholeFile(musicFile, bytes, size);
+  const platform::FileStatus status = platform::readWholeFile(musicFile, musicFileLimitMegabytes << 20, bytes, size);
+  if (status == platform::FileStatus::TooLarge) {
+    reportNoMusic(("is larger than the " + std::to_string(musicFileLimitMegabytes) + " MB the player reads").c_str());
+    goOnSilently(music.startFrame);
+    return false;
+  }
   if (status != platform::FileStatus::Ok) {
     reportNoMusic(platform::describe(status));
     goOnSilently(music.startFrame);

@@ -7,6 +7,7 @@
 // no further decoding, which for a huge picture would cost most of a second
 // every frame.
 #include <cstdio>
+#include <string>
 
 #include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
@@ -34,7 +35,11 @@ void ImageNode::reject(const char* problem) {
 void ImageNode::evaluate() {
   if (loaded || rejected) return;
   if (!fileData) {
-    const platform::FileStatus status = platform::readWholeFile(fileName, fileData, fileSize);
+    const platform::FileStatus status =
+        platform::readWholeFile(fileName, maxPictureFileMegabytes << 20, fileData, fileSize);
+    if (status == platform::FileStatus::TooLarge)
+      return reportOnce(("is larger than the " + std::to_string(maxPictureFileMegabytes) + " MB the player reads")
+                            .c_str());
     if (status != platform::FileStatus::Ok) return reportOnce(platform::describe(status));
   }
   static GLint maxSize = 0;  // fixed for the context

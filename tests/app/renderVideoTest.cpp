@@ -43,12 +43,17 @@ fs::path freshFolder(const std::string& name) {
 }
 
 // What a video file holds, decoded: its streams, pictures (RGB, top row
-// first) and the number of sound samples.
+// first) and the number of sound samples. In fragmented MP4 the AAC
+// encoder's priming (1,024 samples) stands before time 0, where a normal MP4
+// cuts it with an edit list: the sound then starts at a negative time and
+// the decoder hands out those samples too. `soundEnd` and `soundSamples`
+// leave them out.
 struct DecodedVideo {
   bool opened = false;
   AVCodecID videoCodec = AV_CODEC_ID_NONE, soundCodec = AV_CODEC_ID_NONE;
   AVRational frameRate{0, 1};
-  double videoSeconds = 0, soundSeconds = 0;
+  double videoSeconds = 0, soundEnd = 0;
+  long primingSamples = 0;
   int width = 0, height = 0;
   std::vector<std::vector<uint8_t>> pictures;
   long soundSamples = 0;
@@ -87,7 +92,9 @@ DecodedVideo decodeVideo(const fs::path& path) {
       video.height = parameters->height;
     } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
       video.soundCodec = parameters->codec_id;
-      video.soundSeconds = stream->duration * av_q2d(stream->time_base);
+      const double start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
+      video.soundEnd = start + stream->duration * av_q2d(stream->time_base);
+      video.primingSamples = start < 0 ? std::lround(-start * 44100) : 0;
     }
     codecs[i] = avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id));
     avcodec_parameters_to_context(codecs[i], parameters);
@@ -110,6 +117,7 @@ DecodedVideo decodeVideo(const fs::path& path) {
   av_frame_free(&frame);
   av_packet_free(&packet);
   avformat_close_input(&container);
+  video.soundSamples -= video.primingSamples;
   video.opened = true;
   return video;
 }
@@ -152,7 +160,7 @@ TEST(RenderVideoTest, ShortRenderHoldsTheRangeAndMatchesAScreenshot) {
   ASSERT_EQ(video.pictures.size(), 5u);
   // AAC comes in frames of 1,024 samples: the container's length and the
   // decoder's count may differ from the frames' span by less than one.
-  EXPECT_NEAR(video.soundSeconds, 1.0, 1024.0 / 44100);
+  EXPECT_NEAR(video.soundEnd, 1.0, 1024.0 / 44100);
   EXPECT_GE(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)));
   EXPECT_LT(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)) + 1024);
 
@@ -243,7 +251,7 @@ TEST(RenderVideoTest, InterruptedRenderLeavesAPlayablePartialVideo) {
   EXPECT_EQ(static_cast<long>(video.pictures.size()), drawn);
   // FFmpeg's AAC encoder can give the short last packet a few samples less
   // than it was handed; within one AAC frame the sound covers the frames.
-  EXPECT_NEAR(video.soundSeconds, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1024.0 / 44100);
+  EXPECT_NEAR(video.soundEnd, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1024.0 / 44100);
 }
 
 // Two frames in a grid, each with its beat written under it in light pixels.
