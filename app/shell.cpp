@@ -80,10 +80,14 @@ void chooseDisplayMode(const CommandLine& options) {
 MusicOptions musicOptionsFor(const CommandLine& options) {
   MusicOptions music;
   music.startBeat = options.startBeat;
+  // A screenshot is the picture at the start beat plus the frames drawn,
+  // however long the start-up took: without music its clock steps with them.
+  const bool screenshot = !options.screenshotPath.empty();
   if (options.headless)
     music.clock = options.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
   else if (options.audioNone)
-    music.clock = MusicClockKind::SteadyTimer;
+    music.clock = screenshot ? MusicClockKind::FrameStepped : MusicClockKind::SteadyTimer;
+  music.steppedWhenSilent = screenshot;
   return music;
 }
 

@@ -68,10 +68,12 @@ void reportNoMusic(const char* cause) {
 }
 
 // From here on the show runs on the clock that needs no sound: real time on
-// the desktop, drawn frames offline, going on from `position` without a jump.
+// the desktop, drawn frames offline (and in a screenshot run whose music
+// never played), going on from `position` without a jump.
 void goOnSilently(uint32_t position) {
   const auto now = std::chrono::steady_clock::now();
-  if (music.options.clock == MusicClockKind::OfflineDevice) {
+  if (music.options.clock == MusicClockKind::OfflineDevice ||
+      (music.options.steppedWhenSilent && position == music.startFrame)) {
     music.clock = MusicClockKind::FrameStepped;
     music.silentBase = music.startFrame;
   } else {
