@@ -70,6 +70,7 @@ BeatText parseBeat(const std::string& text, double& beat) {
 // reported in the same words whatever CLI11 would have said.
 struct OptionTexts {
   std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
+  std::string screenshot, render, storyboard, profile;
 };
 
 void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
@@ -82,22 +83,22 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_option("--start", t.start, "start the live show at this beat")->type_name("BEAT");
   app.add_option("--audio", t.audio, "'none': play without a sound device, timed by a steady clock")
       ->type_name("none");
-  app.add_option("--screenshot", o.screenshotPath, "write the last presented frame as PNG when the show ends")
+  app.add_option("--screenshot", t.screenshot, "write the last presented frame as PNG when the show ends")
       ->type_name("FILE");
-  app.add_option("--render", o.renderPath,
+  app.add_option("--render", t.render,
                  "draw the show offscreen into FILE: .mp4/.mkv video, a %d pattern or folder/ of PNGs, .wav sound")
       ->type_name("FILE");
-  app.add_option("--fps", t.fps, "frames per second of a render (default 60)")->type_name("N");
+  app.add_option("--fps", t.fps, "frames per second of a render or storyboard (default 60)")->type_name("N");
   app.add_option("--from", t.from, "first beat of a render or storyboard (default 0)")->type_name("BEAT");
   app.add_option("--to", t.to, "end beat of a render or storyboard (default: the show's end)")->type_name("BEAT");
   app.add_option("--quality", t.quality, "video constant quality, 0 (lossless) to 51")->type_name("N");
   app.add_flag("--quiet", o.quiet, "no progress line while rendering");
-  app.add_option("--storyboard", o.storyboardPath, "write a grid of frames of the range as one PNG")
+  app.add_option("--storyboard", t.storyboard, "write a grid of frames of the range as one PNG")
       ->type_name("FILE");
   app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
   app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
       ->type_name("F");
-  app.add_option("--profile", o.profilePath, "write a per-node trace of every frame to FILE (trace-event JSON)")
+  app.add_option("--profile", t.profile, "write a per-node trace of every frame to FILE (trace-event JSON)")
       ->type_name("FILE");
 }
 
@@ -115,13 +116,15 @@ std::string invalid(const char* option, const std::string& expected, const std::
 }
 
 // Reads one beat option if it was given; false with the reason.
-bool convertBeat(const CLI::App& app, const char* option, const std::string& text, double& beat,
+bool convertBeat(const CLI::App& app, const char* option, const std::string& text, std::optional<double>& beat,
                  std::string& error) {
   if (app.count(option) == 0) return true;
   char end[32];
   std::snprintf(end, sizeof end, "%g", static_cast<double>(shippedProjectStreams().f[0]));
-  switch (parseBeat(text, beat)) {
+  double value = 0;
+  switch (parseBeat(text, value)) {
     case BeatText::Ok:
+      beat = value;
       return true;
     case BeatText::Malformed:
       return error = invalid(option, std::string("a beat from 0 to ") + end, text), false;
@@ -135,8 +138,13 @@ bool convertBeat(const CLI::App& app, const char* option, const std::string& tex
 bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, std::string& error) {
   auto given = [&](const char* name) { return app.count(name) > 0; };
   long whole = 0;
-  if (given("--mode") && !parseMode(t.mode, o.modeWidth, o.modeHeight))
-    return error = invalid("--mode", "WIDTHxHEIGHT, each from 1 to 16384, such as 1920x1080", t.mode), false;
+  double number = 0;
+  if (given("--mode")) {
+    ModeSize size;
+    if (!parseMode(t.mode, size.width, size.height))
+      return error = invalid("--mode", "WIDTHxHEIGHT, each from 1 to 16384, such as 1920x1080", t.mode), false;
+    o.mode = size;
+  }
   if (given("--frames")) {
     if (!parseWhole(t.frames, whole) || whole < 1)
       return error = invalid("--frames", "a positive whole number", t.frames), false;
@@ -159,13 +167,29 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
       return error = invalid("--quality", "a whole number from 0 to 51", t.quality), false;
     o.quality = static_cast<int>(whole);
   }
-  if (given("--every") && (!parseDecimal(t.every, o.everyBeats) || o.everyBeats <= 0 || !std::isfinite(o.everyBeats)))
-    return error = invalid("--every", "a positive number of beats", t.every), false;
-  if (given("--scale") && (!parseDecimal(t.scale, o.scale) || o.scale <= 0 || o.scale > 1))
-    return error = invalid("--scale", "a number above 0 and at most 1", t.scale), false;
-  for (const char* name : {"--screenshot", "--render", "--storyboard", "--profile"})
-    if (given(name) && app.get_option(name)->as<std::string>().empty())
-      return error = std::string(name) + " needs a file name", false;
+  if (given("--every")) {
+    if (!parseDecimal(t.every, number) || number <= 0 || !std::isfinite(number))
+      return error = invalid("--every", "a positive number of beats", t.every), false;
+    o.everyBeats = number;
+  }
+  if (given("--scale")) {
+    if (!parseDecimal(t.scale, number) || number <= 0 || number > 1)
+      return error = invalid("--scale", "a number above 0 and at most 1", t.scale), false;
+    o.scale = number;
+  }
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::optional<std::string>& path;
+  } files[] = {{"--screenshot", t.screenshot, o.screenshotPath},
+               {"--render", t.render, o.renderPath},
+               {"--storyboard", t.storyboard, o.storyboardPath},
+               {"--profile", t.profile, o.profilePath}};
+  for (const auto& file : files) {
+    if (!given(file.name)) continue;
+    if (file.text.empty()) return error = std::string(file.name) + " needs a file name", false;
+    file.path = file.text;
+  }
   return true;
 }
 

@@ -1,37 +1,44 @@
-// The player's command line. With no options it behaves as designed: the
-// mode dialog, full screen, the loading screen, the show, exit.
+// The player's command line, as given: an option that was not given is
+// empty, never a default value, so the run plan can tell "--every 8" from
+// nothing. With no options the player behaves as designed.
 #pragma once
 
+#include <optional>
 #include <string>
 
+struct ModeSize {
+  int width = 0;
+  int height = 0;
+};
+
 struct CommandLine {
-  int modeWidth = 0;   // --mode WxH; 0 when not given
-  int modeHeight = 0;
+  std::optional<ModeSize> mode;  // --mode WxH
   bool windowed = false;
   bool headless = false;
-  long frames = -1;      // --frames N: end after N drawn frames; -1 no limit
-  double startBeat = 0;  // --start BEAT
-  bool audioNone = false;  // --audio none
-  std::string screenshotPath;
+  std::optional<long> frames;       // --frames N, N >= 1
+  std::optional<double> startBeat;  // --start BEAT
+  bool audioNone = false;           // --audio none
+  std::optional<std::string> screenshotPath;
 
-  // Offline output: --render FILE or --storyboard FILE draws headless.
-  std::string renderPath;
-  std::string storyboardPath;
-  int fps = 60;            // --fps N, 1 to 240
-  double fromBeat = 0;     // --from BEAT
-  double toBeat = -1;      // --to BEAT; -1: the show's end time
-  int quality = -1;        // --quality N, the encoder's constant quality; -1: its default
-  double everyBeats = 8;   // --every BEATS between storyboard frames
-  bool quiet = false;      // --quiet: no progress line
+  std::optional<std::string> renderPath;
+  std::optional<std::string> storyboardPath;
+  std::optional<int> fps;           // 1 to 240
+  std::optional<double> fromBeat;
+  std::optional<double> toBeat;
+  std::optional<int> quality;       // 0 to 51
+  std::optional<double> everyBeats;  // > 0
+  bool quiet = false;
 
-  double scale = 1;        // --scale F, 0 < F <= 1: render targets at F times their authored size
-  std::string profilePath; // --profile FILE
+  std::optional<double> scale;  // 0 < F <= 1
+  std::optional<std::string> profilePath;
 
   bool help = false;
   bool version = false;
 };
 
-// Parses argv; on a malformed or unknown option returns false with a one-line reason.
+// Parses argv; on a malformed or unknown option returns false with a
+// one-line reason. Only the form of each option is checked here; whether
+// the options go together is the run plan's question.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error);
 
 // The --help text, generated from the same option list the parser uses.

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "gl/glFunctions.h"
-#include "app/shell.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "profile/profiler.h"
@@ -60,7 +59,7 @@ void showLoadingProgress(uint32_t step, uint32_t steps) {
   const auto pauseStart = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   addStartupPause(std::chrono::steady_clock::now() - pauseStart);
-  pumpWaitingMessages();
+  platform::dispatchWaitingMessages();
 }
 
 void drawLoadingScreen(float progress) {

@@ -9,27 +9,17 @@
 #include "app/displayModeDialog.h"
 #include "gl/glFunctions.h"
 #include "app/loadingScreen.h"
-#include "app/render.h"
-#include "app/screenshot.h"
+#include "render/render.h"
+#include "render/screenshot.h"
 #include "graph/evaluation.h"
 #include "graph/graph.h"
-#include "graph/loader.h"
+#include "show/shippedProject.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "profile/profiler.h"
 #include "programs/programs.h"
 
 namespace {
-
-bool desktop = true;  // the message box exists only on the desktop
-
-// The desktop gets its own mode back before the box shows the reason.
-int fatal(const char* text, const char* caption) {
-  std::fprintf(stderr, "brantivo: %s: %s\n", caption, text);
-  platform::closeWindow();
-  if (desktop) platform::showMessageBox(text, caption);
-  return 1;
-}
 
 // The show window's procedure: Escape asks the loop to end, closing the
 // window (or SIGINT and SIGTERM, which SDL turns into the same event) ends
@@ -52,12 +42,12 @@ void windowProcedure(const platform::Message& message) {
 
 // --mode skips the question; headless runs never ask. A desktop with nowhere
 // to show the dialog, or no 32-bit modes to offer, plays in its current mode.
-void chooseDisplayMode(const CommandLine& options) {
-  if (options.modeWidth > 0) {
-    setDisplayMode(options.modeWidth, options.modeHeight);
+void chooseDisplayMode(const RunPlan& plan) {
+  if (plan.modeWidth > 0) {
+    setDisplayMode(plan.modeWidth, plan.modeHeight);
     return;
   }
-  if (!options.headless) {
+  if (!plan.headless) {
     DisplayModeDialog dialog;
     switch (dialog.run()) {
       case DisplayModeDialog::Outcome::Chosen:
@@ -77,15 +67,15 @@ void chooseDisplayMode(const CommandLine& options) {
   setDisplayMode(1920, 1080);
 }
 
-MusicOptions musicOptionsFor(const CommandLine& options) {
+MusicOptions musicOptionsFor(const RunPlan& plan) {
   MusicOptions music;
-  music.startBeat = options.startBeat;
+  music.startBeat = plan.startBeat;
   // A screenshot is the picture at the start beat plus the frames drawn,
   // however long the start-up took: without music its clock steps with them.
-  const bool screenshot = !options.screenshotPath.empty();
-  if (options.headless)
-    music.clock = options.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
-  else if (options.audioNone)
+  const bool screenshot = !plan.screenshotPath.empty();
+  if (plan.headless)
+    music.clock = plan.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
+  else if (plan.audioNone)
     music.clock = screenshot ? MusicClockKind::FrameStepped : MusicClockKind::SteadyTimer;
   music.steppedWhenSilent = screenshot;
   return music;
@@ -123,68 +113,76 @@ void frameLoop(long frameLimit, bool keepFrames) {
   }
 }
 
-void pumpWaitingMessages() {
-  platform::Message message;
-  while (platform::peekMessage(message)) windowProcedure(message);
-}
-
-int runShow(const CommandLine& options) {
-  desktop = !options.headless;
-  chooseDisplayMode(options);
-  targetScale = options.scale;
+void startPlayer(const RunPlan& plan) {
+  platform::allowMessageBoxes(!plan.headless);
+  chooseDisplayMode(plan);
+  targetScale = plan.scale;
   markStartupPhase("display mode");
 
   platform::WindowRequest request;
-  request.backend = options.headless ? platform::Backend::Headless : platform::Backend::Desktop;
+  request.backend = plan.headless ? platform::Backend::Headless : platform::Backend::Desktop;
+  request.procedure = windowProcedure;
   request.width = screenWidth;
   request.height = screenHeight;
-  request.windowed = options.windowed;
+  request.windowed = plan.windowed;
   std::string error;
-  if (!platform::openWindow(request, error)) return fatal(error.c_str(), "Brantivo");
+  if (!platform::openWindow(request, error)) platform::fatalError(error);
   platform::hideCursor();
   markStartupPhase("window and context");
 
   createLoadingFont();
   markStartupPhase("loading-screen font");
   const GlLoadResult loaded = loadGlFunctions();
-  if (loaded.missingName) return fatal("OpenGL function pointer unavailable.", loaded.missingName);
-  if (!loaded.ok) return fatal(loaded.problem.c_str(), "Brantivo");
+  if (loaded.missingName) platform::fatalError("OpenGL function pointer unavailable.", loaded.missingName);
+  if (!loaded.ok) platform::fatalError(loaded.problem);
 
   glClear(GL_COLOR_BUFFER_BIT);
   platform::swapBuffers();
   markStartupPhase("GL functions");
 
   createGraph();
-  if (!graph) return fatal("out of memory for the node graph", "Brantivo");
+  if (!graph) platform::fatalError("out of memory for the node graph");
   loadProject();
   markStartupPhase("project and text font");
   buildAllPrograms(showLoadingProgress);
   markStartupPhase("program build");
-  if (!options.profilePath.empty()) startProfiling();
-  if (isOfflineRun(options)) {
-    const int status = runOffline(options);
-    if (profiling && !finishProfile(options.profilePath) && status == 0) return 1;
-    return status;
-  }
+}
 
-  configureMusic(musicOptionsFor(options));
+namespace {
+
+// The live show: the music starts, then the frame loop runs to the end.
+int playShow(const RunPlan& plan) {
+  configureMusic(musicOptionsFor(plan));
   startMusic();
   markStartupPhase("music decoding");
   const auto pauseStart = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(options.headless ? 0 : 300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(plan.headless ? 0 : 300));
   addStartupPause(std::chrono::steady_clock::now() - pauseStart);
   restartMusic();
   markStartupPhase("music start");
 
-  frameLoop(options.frames, !options.screenshotPath.empty());
+  frameLoop(plan.frameLimit, !plan.screenshotPath.empty());
   stopMusic();
-  if (profiling && !finishProfile(options.profilePath)) return 1;
-
-  const bool written = options.screenshotPath.empty() || writeScreenshot(options.screenshotPath.c_str());
-  platform::closeWindow();
-  if (!written) {
-    std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", options.screenshotPath.c_str());
+  if (!plan.screenshotPath.empty() && !writeScreenshot(plan.screenshotPath.c_str())) {
+    std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", plan.screenshotPath.c_str());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int runPlayer(const RunPlan& plan) {
+  if (plan.kind == RunKind::SoundOnly) return renderToFiles(plan.render);
+  startPlayer(plan);
+  if (!plan.profilePath.empty()) startProfiling();
+  int status = 0;
+  switch (plan.kind) {
+    case RunKind::Render: status = renderToFiles(plan.render); break;
+    case RunKind::Storyboard: status = renderStoryboard(plan.storyboard); break;
+    default: status = playShow(plan); break;
+  }
+  if (profiling && !finishProfile(plan.profilePath) && status == 0) status = 1;
+  platform::closeWindow();
+  return status;
 }

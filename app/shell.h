@@ -1,15 +1,19 @@
-// The player's main thread: start-up in its fixed order, then the frame loop.
+// The player's main thread: start-up in its fixed order, then the frame loop
+// of the live show, or the offline output the plan asks for.
 #pragma once
 
-#include "app/commandLine.h"
+#include "app/runPlan.h"
 
-// Runs the show as the options say and returns the process exit code: 0 for
-// a show that ran (or a cancelled dialog), 1 for a fatal start-up failure.
-int runShow(const CommandLine& options);
+// The start-up order shared by every run that draws (and the benchmarks):
+// display mode, window and GL context, loading-screen font, GL functions,
+// the graph with the project and its text font, the programs behind the
+// loading screen. A failure ends the process through platform::fatalError.
+void startPlayer(const RunPlan& plan);
 
-// Handles every message waiting in the window's queue (used while start-up
-// keeps the main thread busy).
-void pumpWaitingMessages();
+// Runs the plan and returns the process exit code: 0 for a show that ran (or
+// a cancelled dialog), 1 for a failed write, 130 for a render stopped by a
+// signal. Fatal start-up failures do not return.
+int runPlayer(const RunPlan& plan);
 
 // The frame loop: one waiting message or one frame per iteration, until the
 // music reaches the end time, Escape, or frameLimit drawn frames (no limit

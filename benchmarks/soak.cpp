@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/loadingScreen.h"
+#include "app/shell.h"
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"
 #include "graph/graph.h"
 #include "graph/loader.h"
+#include "show/shippedProject.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "programs/programs.h"
@@ -66,13 +67,7 @@ long residentKilobytes() {
 }
 
 void startPass(int fps) {
-  MusicOptions music;
-  music.clock = MusicClockKind::OfflineDevice;
-  music.framesPerSecond = fps;
-  music.startBeat = 0;
-  configureMusic(music);
-  startMusic();
-  restartMusic();
+  startSteppedMusic(0, fps, true);
 }
 
 double mean(const std::vector<double>& values, size_t first, size_t count) {
@@ -89,27 +84,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N]\n");
     return 2;
   }
-  setDisplayMode(o.width, o.height);
-  targetScale = o.scale;
-  platform::WindowRequest request;
-  request.backend = platform::Backend::Headless;
-  request.width = screenWidth;
-  request.height = screenHeight;
-  std::string error;
-  if (!platform::openWindow(request, error)) {
-    std::fprintf(stderr, "soak: no headless window: %s\n", error.c_str());
-    return 1;
-  }
-  createLoadingFont();
-  const GlLoadResult loaded = loadGlFunctions();
-  if (!loaded.ok) {
-    std::fprintf(stderr, "soak: GL functions: %s\n", loaded.missingName ? loaded.missingName : loaded.problem.c_str());
-    return 1;
-  }
-  createGraph();
-  if (!graph) return 1;
-  loadProject();
-  buildAllPrograms(showLoadingProgress);
+  RunPlan plan;
+  plan.headless = true;
+  plan.modeWidth = o.width;
+  plan.modeHeight = o.height;
+  plan.scale = o.scale;
+  startPlayer(plan);
   while (glGetError() != GL_NO_ERROR) {
   }
   std::printf("soak: %ld frames at %dx%d, targets at scale %.4f, %d frames per second of music, show end at beat %.0f\n",

@@ -11,15 +11,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${hostBuild}/wind
 file(STRINGS ${hostBuild}/windows/coreSources.txt coreSources)
 list(FILTER coreSources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/platform/")
 # No FFmpeg for Windows here: the player says so if a video is asked for.
-list(FILTER coreSources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/app/videoFile.cpp$")
-list(APPEND coreSources ${CMAKE_SOURCE_DIR}/app/videoFileUnavailable.cpp)
+list(FILTER coreSources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/render/videoFile.cpp$")
+list(APPEND coreSources ${CMAKE_SOURCE_DIR}/render/videoFileUnavailable.cpp)
 file(GLOB win32Sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 
 set(folder Brantivo-windows-${BRANTIVO_WINDOWS_ARCH})
 set(folderPath ${CMAKE_BINARY_DIR}/${folder})
 
 add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${win32Sources}
-  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp)
 # Header-only libraries from Debian (stb, CLI11) are reached through links, so
 # that the rest of /usr/include stays out of the Windows build.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/debianHeaders)

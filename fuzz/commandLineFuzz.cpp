@@ -29,12 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (parseCommandLine(static_cast<int>(words.size()), argv.data(), options, error)) {
     // What the player goes on to rely on.
-    if (options.modeWidth < 0 || options.modeWidth > 16384 || options.modeHeight < 0 ||
-        options.modeHeight > 16384 || (options.modeWidth == 0) != (options.modeHeight == 0))
+    if (options.mode && (options.mode->width < 1 || options.mode->width > 16384 || options.mode->height < 1 ||
+                         options.mode->height > 16384))
       std::abort();
-    if (options.fps < 1 || options.fps > 240 || options.scale <= 0 || options.scale > 1 ||
-        options.everyBeats <= 0 || options.startBeat < 0 || options.fromBeat < 0 || options.quality > 51)
+    if ((options.fps && (*options.fps < 1 || *options.fps > 240)) ||
+        (options.scale && (*options.scale <= 0 || *options.scale > 1)) ||
+        (options.everyBeats && *options.everyBeats <= 0) || (options.startBeat && *options.startBeat < 0) ||
+        (options.fromBeat && *options.fromBeat < 0) || (options.quality && *options.quality > 51))
       std::abort();
+    for (const auto* path : {&options.renderPath, &options.storyboardPath, &options.screenshotPath,
+                             &options.profilePath})
+      if (*path && (*path)->empty()) std::abort();
   } else {
     // One line of text, never the terminal's control characters.
     if (error.empty()) std::abort();

@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "graph/graph.h"
-#include "profile/profiler.h"
 
 int32_t frameCounter = 0;
 int32_t outputNode = -1;
 
 namespace {
+
+EvaluationObserver* observer = nullptr;
 
 bool isResourceType(int32_t type) {
   return type == slotTexture || type == slotImage || type == slotBuffer || type == slotFramebuffer;
@@ -78,8 +79,8 @@ void evaluateNode(int32_t index) {
   if (changed) {
     rerunMirroredSources(*n);
     n->dirty = false;
-    if (profiling)
-      profiledEvaluate(index, *n);
+    if (observer)
+      observer->evaluate(index, *n);
     else
       n->evaluate();
     n->lastRunFrame = frameCounter;
@@ -88,6 +89,8 @@ void evaluateNode(int32_t index) {
   n->evaluated = true;
   copyMirroredOutputs(*n);
 }
+
+void setEvaluationObserver(EvaluationObserver* watcher) { observer = watcher; }
 
 void resetFrameFlags() {
   for (int32_t i = 0; i < graph->nodes.size(); ++i) {
@@ -106,11 +109,11 @@ void runDirtyNodes() {
 }
 
 void runFrame() {
-  if (profiling) profileFrameBegin(frameCounter);
+  if (observer) observer->frameBegin(frameCounter);
   resetFrameFlags();
   runDirtyNodes();
   if (outputNode < 0 || outputNode >= graph->nodes.size()) outputNode = -1;
   if (outputNode != -1) evaluateNode(outputNode);
-  if (profiling) profileFrameEnd();
+  if (observer) observer->frameEnd();
   frameCounter += 1;
 }

@@ -14,6 +14,20 @@ void runFrame();
 // own work if something it depends on changed.
 void evaluateNode(int32_t index);
 
+// Someone who watches the evaluation (the profiler): while one is set,
+// runFrame brackets each frame with frameBegin/frameEnd and hands every node
+// that must run to evaluate, which runs the node's own work. Without one the
+// evaluation makes no call beyond the nodes' own.
+class EvaluationObserver {
+ public:
+  virtual ~EvaluationObserver() = default;
+  virtual void frameBegin(int32_t frame) = 0;
+  virtual void frameEnd() = 0;
+  virtual void evaluate(int32_t index, class Node& node) = 0;
+};
+// Installs the observer (null: none); not owned.
+void setEvaluationObserver(EvaluationObserver* observer);
+
 void resetFrameFlags();
 void runDirtyNodes();
 // Copies into each mirrored output the current value of its input.

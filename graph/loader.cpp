@@ -4,17 +4,16 @@
 
 #include "graph/evaluation.h"
 #include "graph/graph.h"
+#include "graph/nodeType.h"
 #include "nodes/nodeTypes.h"
-#include "nodes/text.h"
-#include "show/shippedProject.h"
 
 float endTime = 0;
 
 namespace {
 
-constexpr int8_t typeTimeline = 17;
-constexpr int8_t typeImage = 16;
-constexpr int8_t typeText = 8;
+constexpr int8_t typeTimeline = typeCode(NodeType::timeline);
+constexpr int8_t typeImage = typeCode(NodeType::image);
+constexpr int8_t typeText = typeCode(NodeType::text);
 
 struct Reader {
   ProjectStreams at;
@@ -130,4 +129,3 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
                            static_cast<int32_t>(r.at.b - r.start.b) - bBytes};
 }
 
-void loadProject() { loadProjectFrom(shippedProjectStreams(), createTextFont); }

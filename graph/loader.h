@@ -17,9 +17,6 @@ struct ProjectStreams {
   const int8_t* b;         // type codes, slot types, timeline codes, then NUL-terminated strings
 };
 
-// Loads the embedded show into the empty graph; creates the text font on the way.
-void loadProject();
-
 // Loads any project in the same format. textFontStep runs where the text font
 // is made (after the image file names, before the texts); null skips it.
 // factories creates the nodes by type code (tests substitute their own).

@@ -4,7 +4,7 @@
 
 #include "graph/graph.h"
 #include "graph/heap.h"
-#include "nodes/vec3.h"
+#include "graph/vec3.h"
 
 Node::Node() {
   for (OutputSlot& output : outputs) output.mirrorInput = -1;

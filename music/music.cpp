@@ -85,10 +85,9 @@ void goOnSilently(uint32_t position) {
 
 WaveOutOpener deviceOpener() {
   if (music.options.clock == MusicClockKind::Device) return platform::openDeviceWaveOut;
-  const std::string wavPath = music.options.wavPath;
-  return [wavPath](const platform::WaveFormat& format, platform::MessageQueue& notices,
-                   std::string& error) -> std::unique_ptr<platform::WaveOut> {
-    return platform::openOfflineWaveOut(format, notices, wavPath, error);
+  return [](const platform::WaveFormat& format, platform::MessageQueue& notices,
+            std::string& error) -> std::unique_ptr<platform::WaveOut> {
+    return platform::openOfflineWaveOut(format, notices, error);
   };
 }
 
@@ -323,4 +322,14 @@ bool stopMusic() {
   if (!music.playing) return true;
   music.playing = false;
   return stopPlayback(stopWaitMilliseconds);
+}
+
+void startSteppedMusic(double beat, int framesPerSecond, bool audible) {
+  MusicOptions options;
+  options.clock = audible ? MusicClockKind::OfflineDevice : MusicClockKind::FrameStepped;
+  options.startBeat = beat;
+  options.framesPerSecond = framesPerSecond;
+  configureMusic(options);
+  startMusic();
+  restartMusic();
 }

@@ -20,7 +20,6 @@ struct MusicOptions {
   MusicClockKind clock = MusicClockKind::Device;
   double startBeat = 0;     // playback and the clock start at this beat
   int framesPerSecond = 60; // OfflineDevice and FrameStepped
-  std::string wavPath;      // OfflineDevice: where to keep what it played, if anywhere
   // Device: when the music cannot play from the start, the clock that stands
   // in steps with drawn frames instead of real time (runs that keep a
   // screenshot, so that the picture does not depend on how long start-up took).
@@ -35,6 +34,11 @@ inline uint32_t musicFrameAtBeat(double beat) {
 
 // Chooses the clock before startMusic.
 void configureMusic(const MusicOptions& options);
+
+// The clock of offline output, set up and started at `beat`: the music on the
+// offline device when `audible`, else the silent frame-stepped clock; each
+// musicFrameDrawn moves it on by one frame at `framesPerSecond`.
+void startSteppedMusic(double beat, int framesPerSecond, bool audible);
 
 // Decodes "music.ogg" from the current directory and starts the playback
 // thread, which opens the device, queues the first buffers and pauses. False

@@ -5,18 +5,19 @@
 #include <cstdio>
 
 #include "music/music.h"
-#include "profile/profiler.h"
 
 namespace {
 
 PlaybackState playback;
+std::atomic<RefillObserver> refillObserver{nullptr};
 
 // Hands the next chunk of the track to the ring's next slot. The device
 // finishes buffers in the order written, so that slot is the one just done.
 void refill(platform::WaveOut& device) {
   PlaybackState& s = playback;
   if (s.nextFrame >= s.totalFrames) return;
-  const uint64_t profileStart = profiling ? profileNow() : 0;
+  const RefillObserver observer = refillObserver.load(std::memory_order_relaxed);
+  const auto start = observer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   platform::WaveHeader& header = s.headers[s.headerIndex];
   header.data = reinterpret_cast<const char*>(s.pcm + static_cast<size_t>(s.nextFrame) * s.channels);
   const int32_t frames = s.nextFrame + playbackChunkFrames < s.totalFrames
@@ -27,7 +28,7 @@ void refill(platform::WaveOut& device) {
   device.prepareHeader(header);
   device.write(header);
   s.headerIndex = (s.headerIndex + 1) % playbackRingSize;
-  if (profiling) profileRefill(profileStart, profileNow());
+  if (observer) observer(start, std::chrono::steady_clock::now());
 }
 
 // Takes every waiting notice; true once the close notice was among them.
@@ -78,6 +79,8 @@ void playbackThread() {
 }
 
 }  // namespace
+
+void setRefillObserver(RefillObserver observer) { refillObserver = observer; }
 
 PlaybackState& playbackState() { return playback; }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,11 @@ PlaybackState& playbackState();
 // Starts the playback thread on `totalFrames` frames of interleaved PCM,
 // beginning at `firstFrame`. The buffer must outlive the thread. Any
 // previous thread must have been stopped.
+// Told of every refill of the ring, on the music thread, with when it began
+// and ended (the profiler's track); null, the default, reads no clock.
+using RefillObserver = void (*)(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end);
+void setRefillObserver(RefillObserver observer);
+
 void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, int32_t firstFrame,
                    WaveOutOpener openDevice);
 // Waits at most `milliseconds` until the device is primed and paused, or the

@@ -1,7 +1,7 @@
 // Cameras as ten floats: position, unit view direction, unit up vector and a
 // tenth value (the field of view) passed through.
 #include "nodes/nodeTypes.h"
-#include "nodes/vec3.h"
+#include "graph/vec3.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "graph/nodeType.h"
 #include "nodes/nodeTypes.h"
 
 namespace {
@@ -9,6 +10,9 @@ Node* create() {
 
 }  // namespace
 
+static_assert(typeCode(NodeType::timeline) + 1 == nodeTypeCount);
+
+// In type-code order (graph/nodeType.h).
 const NodeFactory nodeFactories[nodeTypeCount] = {
     create<PyramidPassNode>, create<ClearNode>,      create<ValueNode>,      create<DelayNode>,
     create<TargetNode>,      create<ScreenPassNode>, create<PassNode>,       create<FloatToIntNode>,

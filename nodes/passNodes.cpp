@@ -134,7 +134,7 @@ void PassNode::evaluate() {
   target->begin();
   if (drawing) {
     const SpecialisedValue alignment = tapAlignment(*this, target->width, target->height);
-    bindProgramParameters(*this, false, &alignment, 1);
+    bindProgramParameters(*this, &alignment, 1);
     setFrameUniforms(program, target->width, target->height);
     drawFullScreen();
     glUseProgram(0);
@@ -145,7 +145,7 @@ void PassNode::evaluate() {
   target->end();
   handOutTextures(*this, target);
   if (drawing) {
-    bindProgramParameters(*this, true);
+    releaseProgramParameters(*this);
     bindPattern(program, true);
     glUseProgram(0);
   }
@@ -172,12 +172,12 @@ void ScreenPassNode::evaluate() {
   }
 
   if (hasProgram(program)) {
-    bindProgramParameters(*this, false);
+    bindProgramParameters(*this);
     setFrameUniforms(program, width, height);
     glEnable(GL_DEPTH_TEST);
     drawFullScreen();
     glDisable(GL_DEPTH_TEST);
-    bindProgramParameters(*this, true);
+    releaseProgramParameters(*this);
     glUseProgram(0);
   }
 
@@ -257,10 +257,10 @@ void PyramidPassNode::evaluate() {
   }
   if (!hasProgram(program)) return;
 
-  bindProgramParameters(*this, false);
+  bindProgramParameters(*this);
   glActiveTexture(GL_TEXTURE0);
   drawLevels(width, height);
-  bindProgramParameters(*this, true);
+  releaseProgramParameters(*this);
   glUseProgram(0);
   outputs[0].value.u = targets[0]->colorTexture(0);
 }
@@ -315,7 +315,7 @@ void FeedbackPassNode::evaluate() {
   if (!hasProgram(program)) return;
 
   const SpecialisedValue alignment = tapAlignment(*this, target->width, target->height);
-  bindProgramParameters(*this, false, &alignment, 1);
+  bindProgramParameters(*this, &alignment, 1);
   std::swap(historyTextures[0], historyTextures[1]);
   target->begin();
   // The program's second output goes into the current history.
@@ -326,7 +326,7 @@ void FeedbackPassNode::evaluate() {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, historyTextures[1]);
   drawFullScreen();
-  bindProgramParameters(*this, true);
+  releaseProgramParameters(*this);
   glUseProgram(0);
   target->end();
   outputs[0].value.u = target->colorTexture(0);

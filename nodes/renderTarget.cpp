@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gl/glFunctions.h"
+#include "platform/platform.h"
 
 void FramebufferObject::create() {
   bound = false;
@@ -45,10 +46,11 @@ const char* formatName(GLenum internalFormat) {
 // rest of the show, so it is a failure of start-up: one line, exit code 1.
 [[noreturn]] void cannotCreate(const RenderTarget& target, GLenum internalFormat, bool depth, const char* why,
                                unsigned code) {
-  std::fprintf(stderr, "brantivo: cannot create a %dx%d render target of %d %s texture%s%s: %s (0x%04x)\n",
-               target.width, target.height, target.attachmentCount, formatName(internalFormat),
-               target.attachmentCount == 1 ? "" : "s", depth ? " and a depth texture" : "", why, code);
-  std::exit(1);
+  char text[240];
+  std::snprintf(text, sizeof text, "cannot create a %dx%d render target of %d %s texture%s%s: %s (0x%04x)",
+                target.width, target.height, target.attachmentCount, formatName(internalFormat),
+                target.attachmentCount == 1 ? "" : "s", depth ? " and a depth texture" : "", why, code);
+  platform::fatalError(text);
 }
 
 void checkCreated(const RenderTarget& target, GLenum internalFormat, bool depth) {

@@ -72,7 +72,7 @@ void ScopesNode::evaluate() {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   if (drawing) {
-    bindProgramParameters(*this, false);
+    bindProgramParameters(*this);
     setFrameUniforms(program, target->width, target->height);
     if (nodeSetsUniform(program, pointCountLocation))
       glUniform1f(pointCountLocation, static_cast<float>(pointCount));
@@ -91,7 +91,7 @@ void ScopesNode::evaluate() {
   target->end();
   handOutTextures(*this, target);
   if (drawing) {
-    bindProgramParameters(*this, true);
+    releaseProgramParameters(*this);
     glUseProgram(0);
   }
 }

@@ -125,9 +125,8 @@ class OfflineWaveOut : public WaveOut {
   virtual void advance(uint32_t frames) = 0;
 };
 
-// An offline device; with a non-empty wavPath it writes everything it plays
-// to that file as 16-bit PCM WAV, complete after every advance.
+// An offline device: it plays only as far as it is advanced.
 std::unique_ptr<OfflineWaveOut> openOfflineWaveOut(const WaveFormat& format, MessageQueue& notices,
-                                                   const std::string& wavPath, std::string& error);
+                                                   std::string& error);
 
 }  // namespace platform

@@ -29,6 +29,9 @@ struct ContextRequest {
 };
 ContextRequest readContextAttributes(const int* attributes);
 
+// Kept by openWindow for dispatchMessage (windowMessages.cpp).
+void rememberWindowProcedure(WindowProcedure procedure);
+
 const WindowBackend& sdlBackend();
 const WindowBackend& headlessBackend();
 

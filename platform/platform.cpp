@@ -58,6 +58,7 @@ bool openWindow(const WindowRequest& request, std::string& error) {
   if (!backend.open(request, error)) return false;
   keepGlDriverLoaded();
   active = &backend;
+  rememberWindowProcedure(request.procedure);
   modeSwitched = request.backend == Backend::Desktop && !request.windowed;
   static bool closedAtExit = false;
   if (!closedAtExit) std::atexit(closeWindow);

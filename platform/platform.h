@@ -13,8 +13,14 @@ enum class Backend {
   Headless,  // an offscreen surface of the same size; framebuffer 0 exists
 };
 
+struct Message;
+// The show window's procedure: every message that dispatchWaitingMessages
+// takes off the queue is handed to it, as the window class's procedure is.
+using WindowProcedure = void (*)(const Message& message);
+
 struct WindowRequest {
   Backend backend = Backend::Desktop;
+  WindowProcedure procedure = nullptr;  // null: messages are only taken with peekMessage
   int width = 0;
   int height = 0;
   bool windowed = false;  // desktop only: a normal window instead of full screen
@@ -77,6 +83,11 @@ void drawableSize(int& width, int& height);
 // Takes one waiting message off the queue; false when none is waiting.
 bool peekMessage(Message& message);
 
+// Hands every waiting message to the window procedure given to openWindow,
+// for callers that keep the main thread busy (the loading screen).
+void dispatchWaitingMessages();
+// Hands one message to the window procedure given to openWindow.
+void dispatchMessage(const Message& message);
 // Queues a Quit message that a later peekMessage returns.
 void postQuitMessage();
 
@@ -84,6 +95,17 @@ void postQuitMessage();
 void showMessageBox(const char* text, const char* caption);
 
 void hideCursor();
+
+// Whether fatalError may show a message box: true once the player knows it
+// runs on the desktop (a headless run has nobody to click it).
+void allowMessageBoxes(bool allowed);
+// The one way out of a start-up failure: the window is destroyed first (so a
+// switched display has the desktop's mode back), then the reason goes to
+// stderr as one line ("brantivo: CAPTION: MESSAGE", or "brantivo: MESSAGE"
+// for the caption "Brantivo"; with a colon and `details` on the lines after
+// it when given, such as an info log), then a message box on the desktop, then exit code 1.
+[[noreturn]] void fatalError(const std::string& message, const char* caption = "Brantivo",
+                             const std::string& details = {});
 
 // The WGL extension entry points, with WGL's argument lists (device context
 // and context handles are opaque here): the real ones on Windows, this

@@ -8,7 +8,9 @@
 #include <typeinfo>
 
 #include "gl/glFunctions.h"
+#include "graph/evaluation.h"
 #include "graph/graph.h"
+#include "music/playback.h"
 #include "profile/profileState.h"
 
 bool profiling = false;
@@ -30,6 +32,19 @@ constexpr int maxStartupPhases = 16;
 StartupPhase startupPhases[maxStartupPhases];
 int startupPhaseCount = 0;
 std::chrono::steady_clock::duration pendingPauses{};
+
+uint64_t microsecondsSinceStart(std::chrono::steady_clock::time_point t) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - state.origin).count());
+}
+
+// How the profiler sees every frame and node run of the evaluation.
+class ProfileObserver final : public EvaluationObserver {
+ public:
+  void frameBegin(int32_t frame) override { profileFrameBegin(frame); }
+  void frameEnd() override { profileFrameEnd(); }
+  void evaluate(int32_t index, Node& node) override { profiledEvaluate(index, node); }
+};
+ProfileObserver observer;
 
 double milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -104,6 +119,10 @@ void startProfiling() {
     }
   }
   profiling = true;
+  setEvaluationObserver(&observer);
+  setRefillObserver([](std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+    profileRefill(microsecondsSinceStart(start), microsecondsSinceStart(end));
+  });
 }
 
 void profileFrameBegin(int32_t frame) { state.frames.push_back({frame, profileNow(), 0}); }

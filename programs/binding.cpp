@@ -86,15 +86,33 @@ void bindParameterRows(ProgramNode& node, const ProgramVariant& program, const P
   }
 }
 
-}  // namespace
-
-void bindProgramParameters(ProgramNode& node, bool release, const SpecialisedValue* extra, int32_t extraCount) {
+// The build the node draws with: the program with the node's constants, and
+// the `extra` values that it decides itself, compiled in where they may be.
+const ProgramVariant& chosenBuild(ProgramNode& node, const ParameterRows& rows, const SpecialisedValue* extra,
+                                  int32_t extraCount) {
   const int32_t program = node.programIndex();
-  if (!programObject(program)) return;
-  const ParameterRows rows = parameterRows(program);
   SpecialisedValue constants[2 * maxSpecialised];
   const Specialisable* entry = specialisable(program);
   int32_t count = entry ? constantsToCompileIn(node, rows, *entry, constants) : 0;
   for (int32_t k = 0; k < extraCount && count < 2 * maxSpecialised; ++k) constants[count++] = extra[k];
-  bindParameterRows(node, programVariant(program, constants, count), rows, release);
+  return programVariant(program, constants, count);
+}
+
+}  // namespace
+
+void bindProgramParameters(ProgramNode& node, const SpecialisedValue* extra, int32_t extraCount) {
+  const int32_t program = node.programIndex();
+  if (!programObject(program)) return;
+  const ParameterRows rows = parameterRows(program);
+  bindParameterRows(node, chosenBuild(node, rows, extra, extraCount), rows, false);
+}
+
+void releaseProgramParameters(ProgramNode& node) {
+  const int32_t program = node.programIndex();
+  if (!programObject(program)) return;
+  const ParameterRows rows = parameterRows(program);
+  // Chosen from the node's constants alone: for a node that bound with
+  // `extra` values, not the build it drew with, and on first use one built
+  // for this. The node makes program 0 current next.
+  bindParameterRows(node, chosenBuild(node, rows, nullptr, 0), rows, true);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "graph/graph.h"
 #include "programs/programs.h"
@@ -458,8 +459,15 @@ constexpr const PixelPattern* pixelPattern(int32_t program) {
 // One step of buildProgram each: a stage that does not compile or a program
 // that does not link ends the process with exit code 1, naming the program,
 // the stage and the info log. `program` is the index the messages name.
-GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source);
+// `define` (a line, or null) goes right after the source's first line, where
+// GLSL wants #version to stay.
+GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source, const char* define = nullptr);
 void linkProgram(int32_t program, GLuint object);
+
+// As compileStage, for builds that something else can stand in for: a stage
+// that does not compile (or has no source) gives 0 and its info log in `log`,
+// and the caller says what happens instead.
+GLuint tryCompileStage(const ShaderStage& stage, const char* source, const char* define, std::string& log);
 
 // Records the locations above 0 of a linked program's active uniforms into
 // `list`, replacing what it held.

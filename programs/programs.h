@@ -67,9 +67,11 @@ uint32_t patternProgramObject(int32_t programIndex);
 bool programUsesLocation(int32_t programIndex, int32_t location);
 
 // Makes the node's program current and feeds its parameter inputs to the
-// program's uniforms, texture units, image units and storage buffers; with
-// release set, unbinds what the parameters bound instead. `extra` values that
-// the node itself decides (see nodeSetLocations) join its constants in
-// choosing the build.
-void bindProgramParameters(ProgramNode& node, bool release, const SpecialisedValue* extra = nullptr,
-                           int32_t extraCount = 0);
+// program's uniforms, texture units, image units and storage buffers. `extra`
+// values that the node itself decides (see nodeSetLocations) join its
+// constants in choosing the build.
+void bindProgramParameters(ProgramNode& node, const SpecialisedValue* extra = nullptr, int32_t extraCount = 0);
+
+// After the node has drawn: makes its program current again and binds 0 on
+// every unit its parameters bound; sends no uniform.
+void releaseProgramParameters(ProgramNode& node);

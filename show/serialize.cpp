@@ -1,13 +1,14 @@
 #include <cstring>
 
+#include "graph/nodeType.h"
 #include "show/showModel.h"
 
 namespace show {
 namespace {
 
-constexpr int32_t typeTimeline = 17;
-constexpr int32_t typeImage = 16;
-constexpr int32_t typeText = 8;
+constexpr int32_t typeTimeline = typeCode(NodeType::timeline);
+constexpr int32_t typeImage = typeCode(NodeType::image);
+constexpr int32_t typeText = typeCode(NodeType::text);
 
 float bitsAsFloat(Cell value) {
   float f;

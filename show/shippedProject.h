@@ -10,4 +10,7 @@ struct ShippedProjectSizes {
 };
 
 ProjectStreams shippedProjectStreams();
+
+// Loads the embedded show into the empty graph; creates the text font on the way.
+void loadProject();
 extern const ShippedProjectSizes shippedProjectSizes;

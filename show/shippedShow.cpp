@@ -1,5 +1,6 @@
 // The shipped show, node by node and clip by clip. Node numbers are their
 // indices in the graph; "from(n, k)" links an input to output k of node n.
+#include "graph/nodeType.h"
 #include "show/showModel.h"
 
 namespace show {
@@ -8,11 +9,7 @@ namespace {
 using Inputs = std::vector<InputSpec>;
 using Outputs = std::vector<OutputSpec>;
 
-enum Type : int32_t {
-  pyramidPass = 0, clear = 1, value = 2, delay = 3, target = 4, screenPass = 5, pass = 6,
-  floatToInt = 7, text = 8, attachment = 9, switcher = 10, cameraFrame = 11, scopes = 12,
-  orbitCamera = 13, musicTime = 14, feedbackPass = 15, image = 16, timeline = 17,
-};
+using enum NodeType;
 
 InputSpec constant(float v) { return InputSpec{slotFloat, notLinked, Cell{.f = v}}; }
 InputSpec integer(int32_t v) { return InputSpec{slotInt, notLinked, Cell{.i = v}}; }
@@ -54,7 +51,7 @@ Outputs attachmentOutputs() {
   return {{slotTexture, -1}, {slotFramebuffer, 1}, {slotInt, 2}, {slotInt, 3}};
 }
 
-NodeSpec node(int32_t type, Inputs inputs, Outputs outputs) { return NodeSpec{type, inputs, outputs, {}, {}}; }
+NodeSpec node(NodeType type, Inputs inputs, Outputs outputs) { return NodeSpec{typeCode(type), inputs, outputs, {}, {}}; }
 
 // Attachment `index` of the framebuffer triple at outputs first..first+2 of source.
 NodeSpec attachmentNode(int32_t index, int32_t source, int32_t first) {
@@ -63,7 +60,7 @@ NodeSpec attachmentNode(int32_t index, int32_t source, int32_t first) {
   return node(attachment, in, attachmentOutputs());
 }
 
-NodeSpec imageNode(const char* fileName) { return NodeSpec{image, {}, textures(1), {}, fileName}; }
+NodeSpec imageNode(const char* fileName) { return NodeSpec{typeCode(image), {}, textures(1), {}, fileName}; }
 
 // One scene parameter: its uniform and the values of the two scene passes.
 struct SceneParameter {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frameWriter.h"
-#include "app/renderOutput.h"
+#include "render/frameWriter.h"
+#include "render/renderOutput.h"
 #include "gl/glFunctions.h"
 #include "platform/platform.h"
 

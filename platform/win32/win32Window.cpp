@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
 
@@ -159,6 +160,7 @@ bool openWindow(const WindowRequest& request, std::string& error) {
   if (!createContext(error)) return false;
   ShowWindow(win.window, SW_SHOWNORMAL);
   UpdateWindow(win.window);
+  rememberWindowProcedure(request.procedure);
   return true;
 }
 

@@ -18,12 +18,13 @@ TEST(CommandLineTest, AcceptsEveryOption) {
                      "--audio", "none", "--screenshot", "out.png"},
                     o, error))
       << error;
-  EXPECT_EQ(o.modeWidth, 640);
-  EXPECT_EQ(o.modeHeight, 360);
+  ASSERT_TRUE(o.mode);
+  EXPECT_EQ(o.mode->width, 640);
+  EXPECT_EQ(o.mode->height, 360);
   EXPECT_TRUE(o.windowed);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 3);
-  EXPECT_DOUBLE_EQ(o.startBeat, 10.5);
+  EXPECT_DOUBLE_EQ(o.startBeat.value_or(-1), 10.5);
   EXPECT_TRUE(o.audioNone);
   EXPECT_EQ(o.screenshotPath, "out.png");
   CommandLine r;
@@ -34,21 +35,19 @@ TEST(CommandLineTest, AcceptsEveryOption) {
       << error;
   EXPECT_EQ(r.renderPath, "show.mp4");
   EXPECT_EQ(r.fps, 24);
-  EXPECT_DOUBLE_EQ(r.fromBeat, 8);
-  EXPECT_DOUBLE_EQ(r.toBeat, 16.5);
+  EXPECT_DOUBLE_EQ(r.fromBeat.value_or(-1), 8);
+  EXPECT_DOUBLE_EQ(r.toBeat.value_or(-1), 16.5);
   EXPECT_EQ(r.quality, 0);
   EXPECT_TRUE(r.quiet);
   EXPECT_EQ(r.storyboardPath, "board.png");
-  EXPECT_DOUBLE_EQ(r.everyBeats, 0.5);
-  EXPECT_DOUBLE_EQ(r.scale, 0.25);
+  EXPECT_DOUBLE_EQ(r.everyBeats.value_or(-1), 0.5);
+  EXPECT_DOUBLE_EQ(r.scale.value_or(-1), 0.25);
   EXPECT_EQ(r.profilePath, "trace.json");
   CommandLine none;
   EXPECT_TRUE(parse({}, none, error));
-  EXPECT_EQ(none.frames, -1);
-  EXPECT_EQ(none.modeWidth, 0);
-  EXPECT_EQ(none.fps, 60);
-  EXPECT_DOUBLE_EQ(none.scale, 1);
-  EXPECT_DOUBLE_EQ(none.toBeat, -1);
+  // Nothing given is nothing set: no default stands in for an option.
+  EXPECT_FALSE(none.frames || none.mode || none.fps || none.scale || none.toBeat || none.fromBeat ||
+               none.everyBeats || none.startBeat || none.renderPath || none.profilePath);
 }
 
 TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {

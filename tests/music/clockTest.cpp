@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "music/music.h"
@@ -85,21 +86,26 @@ TEST(MusicClock, OfflineDevicePositionFollowsDrawnFramesPastTheMusic) {
   EXPECT_TRUE(stopMusic());
 }
 
-// Where no device opens, the show goes on silently on the frame-stepped clock.
-TEST(MusicClock, NoDeviceFallsBackToTheFrameSteppedClock) {
+// Where no device opens, the show goes on silently on the steady clock.
+TEST(MusicClock, NoDeviceFallsBackToASilentClock) {
   musictest::ScratchDirectory dir("nodevice");
   musictest::writeMusicFile(musictest::testSignal(2, 5000), 2);
   MusicOptions options;
-  options.clock = MusicClockKind::OfflineDevice;
   options.startBeat = 2;
-  options.wavPath = dir.file("no-such-folder/out.wav").string();
   configureMusic(options);
+  const char* previous = std::getenv("SDL_AUDIODRIVER");
+  const std::string kept = previous ? previous : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
   EXPECT_TRUE(startMusic());
   restartMusic();
-  for (int i = 0; i < 5; ++i) musicFrameDrawn();
-  EXPECT_EQ(musicPosition(), static_cast<uint32_t>(std::lround(2 * samplesPerBeat)) + 5 * 735u);
+  const uint32_t start = static_cast<uint32_t>(std::lround(2 * samplesPerBeat));
+  const uint32_t first = musicPosition();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(first, start);
+  EXPECT_GT(musicPosition(), first);
   const std::string said = testing::internal::GetCapturedStderr();
+  if (previous) setenv("SDL_AUDIODRIVER", kept.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
   EXPECT_NE(said.find("no sound, the show plays silently"), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   EXPECT_TRUE(stopMusic());

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "nodes/vec3.h"
+#include "graph/vec3.h"
 #include "tests/nodes/nodeFixtures.h"
 
 namespace {

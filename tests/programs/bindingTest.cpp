@@ -67,7 +67,7 @@ TEST(ProgramBindingTest, FloatsGatherIntoTheSlotsOfProgram35) {
   test.add(slotTexture, 0);
   for (int v = 4; v <= 20; ++v) test.addFloat(static_cast<float>(v));
   test.add(slotTexture, 0);
-  bindProgramParameters(*test.node, false);
+  bindProgramParameters(*test.node);
 
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -97,7 +97,7 @@ TEST(ProgramBindingTest, ConstantSwitchesAreCompiledInAndNotSent) {
     for (int32_t s = 0; s < rows.slotCount; ++s)
       for (int32_t c = 0; c < rows.slots[s].components; ++c)
         test.addFloat(rows.slots[s].location == 814 ? flare : next++);
-    bindProgramParameters(*test.node, false);
+    bindProgramParameters(*test.node);
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     const GLuint drawn = static_cast<GLuint>(current);
@@ -119,7 +119,7 @@ TEST(ProgramBindingTest, ConstantSwitchesAreCompiledInAndNotSent) {
       if (slot.location != 820)  // PostMixer's unused parameter has no uniform to read
         EXPECT_EQ(uniformValue(drawn, slot), values) << "location " << slot.location << " flare " << flare;
     }
-    bindProgramParameters(*test.node, true);
+    releaseProgramParameters(*test.node);
   }
   glUseProgram(0);
 }
@@ -152,7 +152,7 @@ TEST(ProgramBindingTest, UnitsFollowTheOrderOfTheInputs) {
     TestNode test(1);
     test.addFloat(0.5f).addFloat(0.25f);
     for (int n = 0; n < 3; ++n) test.add(k.kinds[n], static_cast<int32_t>(k.values[n]));
-    bindProgramParameters(*test.node, false);
+    bindProgramParameters(*test.node);
     EXPECT_EQ(textureOnUnit(0), k.texture0);
     EXPECT_EQ(textureOnUnit(1), k.texture1);
     EXPECT_EQ(indexedBinding(GL_IMAGE_BINDING_NAME, 0), k.image0);
@@ -174,15 +174,15 @@ TEST(ProgramBindingTest, ReleaseUnbindsEveryUnitAndSendsNoUniform) {
   first.addFloat(0.5f).addFloat(0.25f).add(slotTexture, t0).add(slotTexture, t1).add(slotImage, image);
   TestNode second(2);
   second.add(slotImage, image).add(slotBuffer, storageBuffer()).add(slotBuffer, storageBuffer());
-  bindProgramParameters(*first.node, false);
-  bindProgramParameters(*second.node, false);
+  bindProgramParameters(*first.node);
+  bindProgramParameters(*second.node);
   ASSERT_NE(textureOnUnit(1), 0);
   ASSERT_NE(indexedBinding(GL_SHADER_STORAGE_BUFFER_BINDING, 4), 0);
 
   first.node->inputs[1].value.f = 9;
   first.node->inputs[2].value.f = 9;
-  bindProgramParameters(*first.node, true);
-  bindProgramParameters(*second.node, true);
+  releaseProgramParameters(*first.node);
+  releaseProgramParameters(*second.node);
   EXPECT_EQ(textureOnUnit(0), 0);
   EXPECT_EQ(textureOnUnit(1), 0);
   EXPECT_EQ(indexedBinding(GL_IMAGE_BINDING_NAME, 0), 0);
@@ -213,7 +213,7 @@ TEST(ProgramBindingTest, WalkStaysInsideTheProgramsRows) {
   TestNode test(47);
   for (int32_t v = 1; v <= floats + 6; ++v) test.addFloat(static_cast<float>(v));
   test.add(slotTexture, static_cast<int32_t>(texture)).add(slotTexture, extra).add(slotImage, extra);
-  bindProgramParameters(*test.node, false);
+  bindProgramParameters(*test.node);
   float next = 1;
   for (int32_t s = 0; s < rows.slotCount; ++s) {
     std::vector<float> expected;
@@ -231,8 +231,8 @@ TEST(ProgramBindingTest, WalkStaysInsideTheProgramsRows) {
   TestNode full(45), partial(45);
   full.addFloat(1).addFloat(2).addFloat(3).addFloat(4);
   partial.addFloat(5).addFloat(6).addFloat(7);
-  bindProgramParameters(*full.node, false);
-  bindProgramParameters(*partial.node, false);
+  bindProgramParameters(*full.node);
+  bindProgramParameters(*partial.node);
   EXPECT_EQ(uniformValue(solid, parameterRows(45).slots[0]), (std::vector<float>{1, 2, 3, 4}));
 }
 
@@ -248,7 +248,7 @@ TEST(ProgramBindingTest, IndexWithoutProgramBindsNothing) {
   for (int32_t index : {programCount, 1000}) {
     TestNode test(index);
     test.add(slotTexture, static_cast<int32_t>(texture)).addFloat(1);
-    bindProgramParameters(*test.node, false);
+    bindProgramParameters(*test.node);
   }
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);

@@ -1,4 +1,4 @@
-#include "app/wavFile.h"
+#include "render/wavFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -98,7 +98,7 @@ TEST(RenderSoundTest, BadOptionsExitWithTwoAndWriteNothing) {
       {"--render " + out + "-%d-%s.png", "picture pattern"},
       {"--render " + out + ".wav --quality 20", "--quality goes with a video"},
       {"--storyboard " + out + ".jpg", "writes a PNG"},
-      {"--from 4", "go with --render or --storyboard"},
+      {"--from 4", "--from goes with --render or --storyboard"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

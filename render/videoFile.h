@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/renderOutput.h"
+#include "render/renderOutput.h"
 
 // The constant quality used when --quality is not given: visually lossless
 // at 1080p without a huge file.

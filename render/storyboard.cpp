@@ -1,21 +1,20 @@
-#include "app/storyboard.h"
+#include "render/storyboard.h"
 
-#include <stb/stb_image_write.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/renderProgress.h"
 #include "gl/displayMode.h"
-#include "gl/glFunctions.h"
 #include "graph/evaluation.h"
 #include "graph/graph.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "programs/programs.h"
+#include "render/pngFile.h"
+#include "render/readback.h"
+#include "render/renderProgress.h"
 #include "show/shippedProject.h"
 
 namespace {
@@ -79,56 +78,23 @@ bool loadFreshShow() {
   return true;
 }
 
-// Draws the first frame of a show started at `beat` and copies it, top row
-// first, into the sheet at (left, top).
-void drawTile(Sheet& sheet, double beat, int fps, int left, int top) {
-  MusicOptions music;
-  music.clock = MusicClockKind::FrameStepped;
-  music.startBeat = beat;
-  music.framesPerSecond = fps;
-  configureMusic(music);
-  startMusic();
-  restartMusic();
+// Draws the first frame of a show started at `beat` and copies it into the
+// sheet at (left, top).
+void drawTile(Sheet& sheet, double beat, int fps, int left, int top, std::vector<uint8_t>& pixels) {
+  startSteppedMusic(beat, fps, false);
   runFrame();
   platform::swapBuffers();
-  std::vector<uint8_t> pixels(static_cast<size_t>(screenWidth) * screenHeight * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(platform::presentedColorBuffer());
-  glReadPixels(0, 0, screenWidth, screenHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  for (int y = 0; y < screenHeight; ++y)
+  int width = 0, height = 0;
+  readWindowPixels(platform::presentedColorBuffer(), width, height, pixels);
+  for (int y = 0; y < height && y < screenHeight; ++y)
     std::memcpy(&sheet.rgb[(static_cast<size_t>(top + y) * sheet.width + left) * 3],
-                &pixels[static_cast<size_t>(screenHeight - 1 - y) * screenWidth * 3],
-                static_cast<size_t>(screenWidth) * 3);
+                &pixels[static_cast<size_t>(y) * width * 3], static_cast<size_t>(std::min(width, screenWidth)) * 3);
   stopMusic();
-}
-
-struct FileSink {
-  std::FILE* file;
-  bool ok;
-  static void write(void* context, void* data, int size) {
-    auto* sink = static_cast<FileSink*>(context);
-    if (sink->ok && std::fwrite(data, 1, static_cast<size_t>(size), sink->file) != static_cast<size_t>(size))
-      sink->ok = false;
-  }
-};
-
-bool writePng(const std::string& path, const Sheet& sheet, std::string& reason) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return reason = std::strerror(errno), false;
-  FileSink sink{file, true};
-  stbi_write_png_to_func(&FileSink::write, &sink, sheet.width, sheet.height, 3, sheet.rgb.data(), sheet.width * 3);
-  const int savedErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (sink.ok && closed) return true;
-  reason = savedErrno ? std::strerror(savedErrno) : "write failed";
-  std::remove(path.c_str());
-  return false;
 }
 
 }  // namespace
 
-int renderStoryboard(const CommandLine& o) {
+int renderStoryboard(const StoryboardJob& o) {
   std::vector<double> beats;
   for (long i = 0; o.fromBeat + i * o.everyBeats < o.toBeat; ++i) beats.push_back(o.fromBeat + i * o.everyBeats);
   const int count = static_cast<int>(beats.size());
@@ -138,14 +104,12 @@ int renderStoryboard(const CommandLine& o) {
   Sheet sheet{columns * (screenWidth + gap) + gap, rows * cellHeight + gap, {}};
   sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, background);
   RenderProgress progress(count, o.quiet);
+  std::vector<uint8_t> pixels;
   for (int i = 0; i < count; ++i) {
     const int left = gap + i % columns * (screenWidth + gap);
     const int top = gap + i / columns * cellHeight;
-    if (!loadFreshShow()) {
-      std::fprintf(stderr, "brantivo: out of memory for the node graph\n");
-      return 1;
-    }
-    drawTile(sheet, beats[i], o.fps, left, top);
+    if (!loadFreshShow()) platform::fatalError("out of memory for the node graph");
+    drawTile(sheet, beats[i], o.fps, left, top, pixels);
     char label[48];
     std::snprintf(label, sizeof label, "beat %g", beats[i]);
     writeLabel(sheet, label, left + screenWidth / 2, top + screenHeight + 5);
@@ -153,11 +117,11 @@ int renderStoryboard(const CommandLine& o) {
   }
   progress.end();
   std::string reason;
-  if (!writePng(o.storyboardPath, sheet, reason)) {
-    std::fprintf(stderr, "brantivo: cannot write %s: %s\n", o.storyboardPath.c_str(), reason.c_str());
+  if (!writePngFile(o.path, sheet.width, sheet.height, sheet.rgb.data(), reason)) {
+    std::fprintf(stderr, "brantivo: cannot write %s: %s\n", o.path.c_str(), reason.c_str());
     return 1;
   }
-  std::fprintf(stderr, "brantivo: wrote %s: %d frames from beat %g to %g, %dx%d\n", o.storyboardPath.c_str(), count,
+  std::fprintf(stderr, "brantivo: wrote %s: %d frames from beat %g to %g, %dx%d\n", o.path.c_str(), count,
                o.fromBeat, o.toBeat, sheet.width, sheet.height);
   return 0;
 }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/renderOutput.h"
+#include "render/renderOutput.h"
 
 class FrameWriter {
  public:

@@ -1,4 +1,4 @@
-#include "app/videoFile.h"
+#include "render/videoFile.h"
 
 #include <filesystem>
 #include <vector>

@@ -23,7 +23,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "app/render.h"
+#include "render/render.h"
 #include "music/music.h"
 #include "tests/support/playerRun.h"
 

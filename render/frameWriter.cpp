@@ -1,4 +1,4 @@
-#include "app/frameWriter.h"
+#include "render/frameWriter.h"
 
 #include <cstring>
 

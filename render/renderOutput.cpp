@@ -1,16 +1,13 @@
 // Numbered PNGs with their WAV, and the WAV alone; the video file lives in videoFile.cpp.
-#include "app/renderOutput.h"
+#include "render/renderOutput.h"
 
-#include <stb/stb_image_write.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
-#include "app/videoFile.h"
-#include "app/wavFile.h"
+#include "render/pngFile.h"
+#include "render/videoFile.h"
+#include "render/wavFile.h"
 
 namespace {
 
@@ -58,30 +55,11 @@ class PictureFiles final : public SoundFile {
       for (int x = 0; x < width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
     }
     const std::string name = pictureFileName(format.path, index);
-    errno = 0;
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) return fail(name, std::strerror(errno));
-    Sink sink{file, true};
-    stbi_write_png_to_func(&Sink::write, &sink, width, height, 3, rgb.data(), width * 3);
-    const int savedErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!sink.ok || !closed) {
-      removeRegularFile(name);
-      return fail(name, savedErrno ? std::strerror(savedErrno) : "write failed");
-    }
-    return true;
+    std::string reason;
+    return writePngFile(name, width, height, rgb.data(), reason) || fail(name, reason);
   }
 
  private:
-  struct Sink {
-    std::FILE* file;
-    bool ok;
-    static void write(void* context, void* data, int size) {
-      auto* sink = static_cast<Sink*>(context);
-      if (sink->ok && std::fwrite(data, 1, static_cast<size_t>(size), sink->file) != static_cast<size_t>(size))
-        sink->ok = false;
-    }
-  };
   RenderFormat format;
   std::vector<uint8_t> rgb;
 };

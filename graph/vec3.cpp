@@ -1,4 +1,4 @@
-#include "nodes/vec3.h"
+#include "graph/vec3.h"
 
 #include <cmath>
 

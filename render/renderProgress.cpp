@@ -1,4 +1,4 @@
-#include "app/renderProgress.h"
+#include "render/renderProgress.h"
 
 #include <cstdio>
 

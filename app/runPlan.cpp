@@ -1,0 +1,170 @@
+#include "app/runPlan.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/outputCheck.h"
+#include "platform/platform.h"
+#include "show/shippedProject.h"
+
+namespace {
+
+constexpr int defaultRenderWidth = 1920;
+constexpr int defaultRenderHeight = 1080;
+
+struct Refusal {
+  bool given;
+  const char* option;
+};
+
+// The first option in `options` that was given, or null.
+const char* firstGiven(std::initializer_list<Refusal> options) {
+  for (const Refusal& r : options)
+    if (r.given) return r.option;
+  return nullptr;
+}
+
+bool refuse(std::string& error, std::string reason) {
+  error = std::move(reason);
+  return false;
+}
+
+// Options that only a live run uses, and options that only offline output uses.
+bool checkCombinations(const CommandLine& o, std::string& error) {
+  const bool render = o.renderPath.has_value(), storyboard = o.storyboardPath.has_value();
+  if (render && storyboard) return refuse(error, "--render and --storyboard are separate runs; give one of them");
+  if (render || storyboard) {
+    const char* output = render ? "--render" : "--storyboard";
+    if (const char* other = firstGiven({{o.headless, "--headless"},
+                                        {o.windowed, "--windowed"},
+                                        {o.frames.has_value(), "--frames"},
+                                        {o.startBeat.has_value(), "--start"},
+                                        {o.screenshotPath.has_value(), "--screenshot"}}))
+      return refuse(error, std::string(output) + " draws offscreen from --from to --to; it does not go with " + other);
+  } else if (const char* other = firstGiven({{o.fromBeat.has_value(), "--from"},
+                                              {o.toBeat.has_value(), "--to"},
+                                              {o.quiet, "--quiet"},
+                                              {o.fps.has_value(), "--fps"}})) {
+    return refuse(error, std::string(other) + " goes with --render or --storyboard");
+  }
+  if (o.quality && !render) return refuse(error, "--quality goes with a video --render");
+  if (o.everyBeats && !storyboard) return refuse(error, "--every goes with --storyboard");
+  if (o.windowed && o.headless) return refuse(error, "--windowed and --headless do not go together: a headless run has no window");
+  if ((o.headless || render || storyboard) && !platform::offersBackend(platform::Backend::Headless))
+    return refuse(error, std::string(o.headless ? "--headless" : "rendering to files") +
+                             " is not available in this build; it needs a desktop");
+  return true;
+}
+
+// Every output named on the command line is checked before the start-up,
+// so that no run draws for minutes only to find that it cannot keep the result.
+bool writable(const char* option, const std::string& path, std::string& error) {
+  if (std::optional<std::string> problem = checkOutputWritable(path))
+    return refuse(error, std::string(option) + ": " + *problem);
+  return true;
+}
+
+bool checkRange(double from, double to, std::string& error) {
+  const float end = shippedProjectStreams().f[0];
+  char text[160];
+  if (from > end || to > end) {
+    std::snprintf(text, sizeof text, "the range %g to %g lies outside the show's beats 0 to %g", from, to, end);
+    return refuse(error, text);
+  }
+  if (from >= to) {
+    std::snprintf(text, sizeof text, "the range %g to %g is empty", from, to);
+    return refuse(error, text);
+  }
+  return true;
+}
+
+bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
+  StoryboardJob& job = plan.storyboard;
+  job.path = *o.storyboardPath;
+  if (lowerExtension(job.path) != ".png")
+    return refuse(error, "--storyboard writes a PNG; give a name ending in .png, not '" + job.path + "'");
+  plan.kind = RunKind::Storyboard;
+  job.fromBeat = o.fromBeat.value_or(0);
+  job.toBeat = o.toBeat.value_or(shippedProjectStreams().f[0]);
+  job.everyBeats = o.everyBeats.value_or(8);
+  job.fps = o.fps.value_or(60);
+  job.quiet = o.quiet;
+  if (!o.mode) {
+    plan.modeWidth = storyboardTileWidth;
+    plan.modeHeight = storyboardTileWidth * 810 / 1920;
+  }
+  plan.headless = true;
+  return checkRange(job.fromBeat, job.toBeat, error) && makeFolderFor(job.path, error) &&
+         writable("--storyboard", job.path, error);
+}
+
+bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
+  RenderJob& job = plan.render;
+  RenderFormat& format = job.format;
+  if (!describeRenderPath(*o.renderPath, format, error)) return false;
+  const bool sound = format.kind == RenderKind::Sound;
+  plan.kind = sound ? RunKind::SoundOnly : RunKind::Render;
+  if (sound)
+    if (const char* other = firstGiven({{o.mode.has_value(), "--mode"},
+                                        {o.scale.has_value(), "--scale"},
+                                        {o.profilePath.has_value(), "--profile"}}))
+      return refuse(error, std::string("a .wav --render draws nothing; it does not go with ") + other);
+  if (o.quality && format.kind != RenderKind::Video) return refuse(error, "--quality goes with a video --render");
+  job.fromBeat = o.fromBeat.value_or(0);
+  job.toBeat = o.toBeat.value_or(shippedProjectStreams().f[0]);
+  job.audioNone = o.audioNone;
+  job.quiet = o.quiet;
+  format.fps = o.fps.value_or(60);
+  format.quality = o.quality.value_or(-1);
+  if (!o.mode) {
+    plan.modeWidth = defaultRenderWidth;
+    plan.modeHeight = defaultRenderHeight;
+  }
+  format.width = plan.modeWidth;
+  format.height = plan.modeHeight;
+  if (format.kind == RenderKind::Video && (format.width % 2 || format.height % 2))
+    return refuse(error, "--render: H.264 video needs an even width and height, not --mode " +
+                             std::to_string(format.width) + "x" + std::to_string(format.height));
+  plan.headless = true;
+  if (!checkRange(job.fromBeat, job.toBeat, error)) return false;
+  if (renderFrameCount(job.fromBeat, job.toBeat, format.fps) < 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the range %g to %g is empty", job.fromBeat, job.toBeat);
+    return refuse(error, text);
+  }
+  if (!makeFolderFor(format.path, error)) return false;
+  if (format.kind == RenderKind::Pictures)
+    return writable("--render", pictureFileName(format.path, 0), error) &&
+           writable("--render", format.soundPath, error);
+  return writable("--render", format.path, error);
+}
+
+}  // namespace
+
+bool makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
+  plan = RunPlan{};
+  if (o.help) return plan.kind = RunKind::Help, true;
+  if (o.version) return plan.kind = RunKind::Version, true;
+  if (!checkCombinations(o, error)) return false;
+  if (o.mode) {
+    plan.modeWidth = o.mode->width;
+    plan.modeHeight = o.mode->height;
+  }
+  plan.windowed = o.windowed;
+  plan.headless = o.headless;
+  plan.scale = o.scale.value_or(1);
+  plan.audioNone = o.audioNone;
+  plan.profilePath = o.profilePath.value_or("");
+  if (!plan.profilePath.empty() && !writable("--profile", plan.profilePath, error)) return false;
+  if (o.storyboardPath) return planStoryboard(o, plan, error);
+  if (o.renderPath) return planRender(o, plan, error);
+  plan.kind = RunKind::Live;
+  plan.frameLimit = o.frames.value_or(-1);
+  plan.startBeat = o.startBeat.value_or(0);
+  plan.screenshotPath = o.screenshotPath.value_or("");
+  return plan.screenshotPath.empty() || writable("--screenshot", plan.screenshotPath, error);
+}
+
+bool planDraws(const RunPlan& plan) {
+  return plan.kind == RunKind::Live || plan.kind == RunKind::Render || plan.kind == RunKind::Storyboard;
+}

@@ -1,0 +1,48 @@
+// What one run of the player does, decided once from the command line: every
+// later step reads the plan and never the options.
+#pragma once
+
+#include <string>
+
+#include "app/commandLine.h"
+#include "render/render.h"
+#include "render/storyboard.h"
+
+enum class RunKind {
+  Help,        // print the options
+  Version,     // print the version
+  Live,        // the show in a window (or headless, offscreen), as designed
+  Render,      // a range drawn offscreen into files
+  SoundOnly,   // a range's sound into a WAV, nothing drawn
+  Storyboard,  // a range's frames laid out as one picture
+};
+
+struct RunPlan {
+  RunKind kind = RunKind::Live;
+
+  // The window: a size of 0 asks the dialog (or takes the desktop's mode).
+  int modeWidth = 0;
+  int modeHeight = 0;
+  bool windowed = false;
+  bool headless = false;  // also every drawing offline run
+  double scale = 1;
+  bool audioNone = false;
+  std::string profilePath;  // empty: no profile
+
+  // Live runs.
+  long frameLimit = -1;  // -1: no limit
+  double startBeat = 0;
+  std::string screenshotPath;  // empty: none
+
+  RenderJob render;          // Render and SoundOnly
+  StoryboardJob storyboard;  // Storyboard
+};
+
+// Turns parsed options into a plan. Refuses, with a one-line reason (exit
+// code 2 for the caller), every option that the plan would not use and every
+// combination that makes no sense; checks the range against the show and
+// creates the folders of the output files. Nothing is drawn or written.
+bool makeRunPlan(const CommandLine& options, RunPlan& plan, std::string& error);
+
+// Whether the plan draws (opens a window and builds the show).
+bool planDraws(const RunPlan& plan);

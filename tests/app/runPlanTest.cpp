@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/commandLine.h"
+#include "app/runPlan.h"
+
+namespace {
+
+bool plan(std::vector<const char*> args, RunPlan& result, std::string& error) {
+  args.insert(args.begin(), "brantivo");
+  CommandLine options;
+  return parseCommandLine(static_cast<int>(args.size()), args.data(), options, error) &&
+         makeRunPlan(options, result, error);
+}
+
+// Options a run would not use are refused whatever their value: a value
+// equal to the default is no longer taken for "not given".
+TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
+  const struct {
+    std::vector<const char*> args;
+    const char* says;
+  } cases[] = {
+      {{"--every", "8"}, "--every goes with --storyboard"},
+      {{"--every", "4"}, "--every goes with --storyboard"},
+      {{"--from", "0"}, "--from goes with --render or --storyboard"},
+      {{"--to", "140"}, "--to goes with --render or --storyboard"},
+      {{"--fps", "60"}, "--fps goes with --render or --storyboard"},
+      {{"--quiet"}, "--quiet goes with --render or --storyboard"},
+      {{"--quality", "18"}, "--quality goes with a video --render"},
+      {{"--storyboard", "b.png", "--quality", "18"}, "--quality goes with a video --render"},
+      {{"--render", "s.mp4", "--start", "0"}, "does not go with --start"},
+      {{"--render", "s.mp4", "--every", "8"}, "--every goes with --storyboard"},
+      {{"--storyboard", "b.png", "--frames", "1"}, "does not go with --frames"},
+      {{"--render", "s.wav", "--scale", "1"}, "does not go with --scale"},
+      {{"--render", "s.wav", "--mode", "640x360"}, "does not go with --mode"},
+      {{"--windowed", "--headless"}, "do not go together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunPlan result;
+    std::string error;
+    EXPECT_FALSE(plan(c.args, result, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(RunPlanTest, SettlesWhatEachKindOfRunImplies) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "brantivo-runplan").string();
+  const std::string video = folder + "/v.mp4", sound = folder + "/s.wav", board = folder + "/b.png";
+  RunPlan p;
+  std::string error;
+  ASSERT_TRUE(plan({}, p, error)) << error;
+  EXPECT_EQ(p.kind, RunKind::Live);
+  EXPECT_EQ(p.modeWidth, 0);
+  EXPECT_EQ(p.frameLimit, -1);
+  EXPECT_FALSE(p.headless);
+
+  ASSERT_TRUE(plan({"--render", video.c_str(), "--to", "16"}, p, error)) << error;
+  EXPECT_EQ(p.kind, RunKind::Render);
+  EXPECT_TRUE(p.headless);
+  EXPECT_EQ(p.render.format.kind, RenderKind::Video);
+  EXPECT_EQ(p.render.format.width, 1920);
+  EXPECT_EQ(p.render.format.height, 1080);
+  EXPECT_EQ(p.render.format.fps, 60);
+  EXPECT_DOUBLE_EQ(p.render.toBeat, 16);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+  ASSERT_TRUE(plan({"--render", sound.c_str()}, p, error)) << error;
+  EXPECT_EQ(p.kind, RunKind::SoundOnly);
+  EXPECT_DOUBLE_EQ(p.render.toBeat, 140);
+
+  ASSERT_TRUE(plan({"--storyboard", board.c_str(), "--every", "16"}, p, error)) << error;
+  EXPECT_EQ(p.kind, RunKind::Storyboard);
+  EXPECT_EQ(p.modeWidth, 480);
+  EXPECT_EQ(p.modeHeight, 202);
+  EXPECT_DOUBLE_EQ(p.storyboard.everyBeats, 16);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
