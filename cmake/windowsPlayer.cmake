@@ -32,7 +32,9 @@ endforeach()
 target_include_directories(brantivo PRIVATE ${CMAKE_SOURCE_DIR} ${hostBuild}/generated
   ${CMAKE_BINARY_DIR}/debianHeaders)
 target_compile_definitions(brantivo PRIVATE BRANTIVO_VERSION="${PROJECT_VERSION}" WIN32_LEAN_AND_MEAN NOMINMAX)
-target_compile_options(brantivo PRIVATE -Wall -Wextra)
+# The same warnings as the Linux build (brantivo_warnings is not defined in
+# this cross build); stb's implementations keep their own flags below.
+target_compile_options(brantivo PRIVATE -Wall -Wextra -Werror)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/win32/stbImplementations.cpp PROPERTIES
   COMPILE_OPTIONS "-w")
 target_link_options(brantivo PRIVATE -static -static-libgcc -static-libstdc++)

@@ -80,7 +80,7 @@ inline double musicBeats(uint32_t position) {
   return static_cast<float>(position) / samplesPerBeat;
 }
 
-// True once the show must end: the beats are no longer below the end time.
-inline bool musicHasReachedEnd(float endTime, uint32_t position) {
-  return !(endTime > musicBeats(position));
+// True once the show must end: the beats are no longer below `endBeat` (the project's end time).
+inline bool musicHasReachedEnd(float endBeat, uint32_t position) {
+  return !(endBeat > musicBeats(position));
 }

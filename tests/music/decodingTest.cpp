@@ -71,7 +71,7 @@ TEST(MusicDecoding, UnplayableFilesStartNoThreadAndTheClockGoesOn) {
     ScratchDirectory dir("bad");
     if (c.put == Put::Bytes) musictest::writeBytes("music.ogg", c.bytes);
     if (c.put == Put::Folder) std::filesystem::create_directory("music.ogg");
-    if (c.put == Put::Pipe) ASSERT_EQ(mkfifo("music.ogg", 0600), 0);
+    if (c.put == Put::Pipe) { ASSERT_EQ(mkfifo("music.ogg", 0600), 0); }
     configureMusic(offline());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(startMusic());
@@ -147,15 +147,20 @@ std::vector<unsigned char> commentAcrossPages(const std::vector<unsigned char>& 
   size_t end = body;
   for (size_t s = 0; s < segments; ++s) end += page[27 + s];
   // 1,136 bytes: four whole segments on the first page, the rest on the next.
-  std::vector<unsigned char> packet = {3, 'v', 'o', 'r', 'b', 'i', 's'};
-  packet.resize(11 + 1100, 'x');
+  // Made at its full size at once: growing it from the seven bytes of the
+  // header type and name makes GCC 12 warn that with32 writes past them.
+  std::vector<unsigned char> packet(11 + 1100, 'x');
+  const unsigned char typeAndName[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+  std::copy(std::begin(typeAndName), std::end(typeAndName), packet.begin());
   packet = with32(packet, 7, 1100);
   packet.insert(packet.end(), ogg.begin() + static_cast<long>(body) + 11 + read32(ogg, body + 7),
                 ogg.begin() + static_cast<long>(body + comment));  // the count, the comment and the framing bit
   const std::vector<unsigned char> first(packet.begin(), packet.begin() + 4 * 255);
   std::vector<unsigned char> rest(packet.begin() + 4 * 255, packet.end());
-  std::vector<unsigned char> lacing = {static_cast<unsigned char>(rest.size())};
-  lacing.insert(lacing.end(), page + 28, page + 27 + segments);
+  // The page's lacing with the first segment's length changed (built whole,
+  // as above: inserting after a one-byte vector makes GCC 12 warn too).
+  std::vector<unsigned char> lacing(page + 27, page + 27 + segments);
+  lacing[0] = static_cast<unsigned char>(rest.size());
   rest.insert(rest.end(), ogg.begin() + static_cast<long>(body + comment), ogg.begin() + static_cast<long>(end));
   std::vector<unsigned char> out(ogg.begin(), ogg.begin() + static_cast<long>(second));
   for (const auto& part : {oggPage(ogg, 0, ~0ull, 1, {255, 255, 255, 255}, first),  // no packet ends here

@@ -336,8 +336,9 @@ TEST(RealSound, TheSdlDevicePlaysTheTrackIntoANullSinkInSync) {
   // The position is what has been heard, within one frame at 60 fps.
   const Sync sync = measureSync(recording, a, positions);
   const bool heldBack = sync.quartileMs > heldBackMs;
-  if (sync.samples >= 20 && !heldBack)
+  if (sync.samples >= 20 && !heldBack) {
     EXPECT_LT(std::abs(sync.quartileMs), 1000.0 / 60) << "position minus what the sink played";
+  }
   RecordProperty("positionMinusHeardMilliseconds", std::to_string(sync.quartileMs));
   RecordProperty("serverShiftFrames", std::to_string(a.largestShift()));
   RecordProperty("serverMissedPieces", std::to_string(a.lost + a.foreign));

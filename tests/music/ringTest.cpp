@@ -181,7 +181,7 @@ TEST_F(PlaybackRing, ChunksCoverTheTrackExactlyOnce) {
       next += w[i].frames;
     }
     EXPECT_EQ(next, e.total);
-    if (!w.empty()) EXPECT_EQ(w.back().frames, e.lastChunk);
+    if (!w.empty()) { EXPECT_EQ(w.back().frames, e.lastChunk); }
     EXPECT_TRUE(stopPlayback(10000));
   }
 }

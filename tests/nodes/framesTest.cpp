@@ -163,7 +163,7 @@ TEST(FramesAfterTheFirst, TimelineClearTextAndHistoryChangeEveryFrame) {
     EXPECT_NEAR(corner[2], blue, 2e-3);
     histories.push_back(history->outputs[1].value.u);
     EXPECT_EQ(history->historyTextures[0], histories.back());
-    if (frame >= 1) EXPECT_EQ(history->historyTextures[1], histories[frame - 1]) << "reads last frame's history";
+    if (frame >= 1) { EXPECT_EQ(history->historyTextures[1], histories[frame - 1]) << "reads last frame's history"; }
   }
   stopMusic();
   EXPECT_NE(histories[0], histories[1]);

@@ -369,7 +369,7 @@ TEST_F(ImageFiles, TroubleIsReportedOnceAndRetried) {
     auto node = imageNode(c.name);
     if (c.entry == Entry::Empty) std::fclose(std::fopen(path.c_str(), "wb"));
     if (c.entry == Entry::Directory) std::filesystem::create_directory(path);
-    if (c.entry == Entry::Fifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    if (c.entry == Entry::Fifo) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
     testing::internal::CaptureStderr();
     for (int run = 0; run < 3; ++run) node->evaluate();
     const std::string reported = testing::internal::GetCapturedStderr();

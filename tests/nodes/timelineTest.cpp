@@ -236,8 +236,8 @@ TEST_F(ShippedTimeline, ImageLayerAndGradingOverTheShow) {
       EXPECT_EQ(output(9), 0) << beat;
       EXPECT_FLOAT_EQ(output(10), 0.5f) << beat;
     }
-    if (beat >= 31 && beat < 48) EXPECT_EQ(output(8), 0) << "layer faded out at " << beat;
-    if (beat > 131.5f) EXPECT_LT(output(17), 0) << "gain below 0 at " << beat;
+    if (beat >= 31 && beat < 48) { EXPECT_EQ(output(8), 0) << "layer faded out at " << beat; }
+    if (beat > 131.5f) { EXPECT_LT(output(17), 0) << "gain below 0 at " << beat; }
   }
 }
 

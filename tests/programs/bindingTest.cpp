@@ -111,13 +111,14 @@ TEST(ProgramBindingTest, ConstantSwitchesAreCompiledInAndNotSent) {
         continue;  // compiled in
       }
       if (slot.location == 814) {
-        if (std::isnan(flare)) EXPECT_TRUE(std::isnan(uniformValue(drawn, slot)[0]));
+        if (std::isnan(flare)) { EXPECT_TRUE(std::isnan(uniformValue(drawn, slot)[0])); }
         continue;
       }
       std::vector<float> values;
       for (int32_t c = 0; c < slot.components; ++c) values.push_back(expected++);
-      if (slot.location != 820)  // PostMixer's unused parameter has no uniform to read
+      if (slot.location != 820) {  // PostMixer's unused parameter has no uniform to read
         EXPECT_EQ(uniformValue(drawn, slot), values) << "location " << slot.location << " flare " << flare;
+      }
     }
     releaseProgramParameters(*test.node);
   }

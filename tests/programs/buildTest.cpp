@@ -75,8 +75,9 @@ TEST(ProgramBuildTest, ParameterSlotsMatchTheDeclarationsOfEveryProgram) {
       glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
       const GLint location = glGetUniformLocation(program, name);
       for (int32_t s = 0; s < rows.slotCount; ++s)
-        if (rows.slots[s].location == location)
+        if (rows.slots[s].location == location) {
           EXPECT_EQ(type, floatType(rows.slots[s].components)) << "program " << p << " uniform " << name;
+        }
     }
   }
 }

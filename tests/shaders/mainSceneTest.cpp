@@ -780,7 +780,7 @@ TEST(MainSceneTest, ShowPictureHasBuildingGroundAndSky) {
     const float* a = &picture.gbuffer[0][k * 4];
     if (a[3] < 1000 && std::abs(a[2] - 5.50366f) < 1e-4) ++text;
     const float* n = &picture.gbuffer[1][k * 4];
-    if (a[3] < 1000) EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 1e-3) << k;
+    if (a[3] < 1000) { EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 1e-3) << k; }
     for (int c = 0; c < 4; ++c) {
       const float v = picture.lit[k * 4 + c];
       ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << "pixel " << k << " channel " << c;
@@ -1103,8 +1103,11 @@ TEST(MainSceneTest, SkyDomeCloudsSunDiscAndNebulaMatchTheirReference) {
       const V3 d = viewRay(c.cam, x, 0, 4, 1);
       const V3 ref = skyReference::cloudySky(d, c.cloudStrength, multiplier);
       const V3 plain = skyReference::env(d, sun, multiplier);
-      if (ref.x > 1000) ++sunPixels;
-      else if (c.sunPixels == 0) EXPECT_GT(std::abs(ref.x - plain.x), 0.02 * plain.x) << "clouds show at pixel " << x;
+      if (ref.x > 1000) {
+        ++sunPixels;
+      } else if (c.sunPixels == 0) {
+        EXPECT_GT(std::abs(ref.x - plain.x), 0.02 * plain.x) << "clouds show at pixel " << x;
+      }
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(out[0][x * 4 + k], skyReference::channel(ref, k), 2e-3 * skyReference::channel(ref, k))
             << "pixel " << x << " channel " << k << " clouds " << c.cloudStrength;
@@ -1316,8 +1319,8 @@ TEST(MainSceneTest, BuildingGeometryMatchesACpuTrace) {
       }
     EXPECT_GT(surfaces, w * h / 6);
     EXPECT_GT(windows, surfaces / 10);
-    if (c.steps < 80) EXPECT_GT(rejected, 10) << "the fixture skims the walls";
-    if (c.steps == 80) EXPECT_GT(rough, 5) << "the seams roughen";
+    if (c.steps < 80) { EXPECT_GT(rejected, 10) << "the fixture skims the walls"; }
+    if (c.steps == 80) { EXPECT_GT(rough, 5) << "the seams roughen"; }
     EXPECT_GT(turned, 0) << "some silhouette normals face away and are turned";
   }
 }

@@ -480,7 +480,9 @@ TEST(OtherProgramsATest, StylizedSceneGeometryAndDeferredPasses) {
     hits += gbuffer[0][k * 4 + 3] < 1000.0f;
     glowing += gbuffer[2][k * 4] > 0.1f;
     const float* n = &gbuffer[1][k * 4];
-    if (gbuffer[0][k * 4 + 3] < 1000.0f) ASSERT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 0.1f) << k;
+    if (gbuffer[0][k * 4 + 3] < 1000.0f) {
+      ASSERT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 0.1f) << k;
+    }
   }
   EXPECT_GT(hits, w * h / 10);
   EXPECT_LT(hits, w * h);

@@ -777,7 +777,7 @@ TEST(PostProgramsTest, BokehSecondPassRejectsSamplesFarBelowTheAverage) {
     };
     const auto ref = combined(true), firstRuleOnly = combined(false);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[at(w, x, y) + k], ref[k], 1e-3 * ref[k]) << "row " << y << " channel " << k;
-    if (y == 9) EXPECT_GT(std::abs(ref[0] - firstRuleOnly[0]), 0.01) << "the fixture shows the rejection";
+    if (y == 9) { EXPECT_GT(std::abs(ref[0] - firstRuleOnly[0]), 0.01) << "the fixture shows the rejection"; }
     EXPECT_EQ(out[at(w, x, y) + 3], lower[at(w, x, y) + 3]) << "the distance is the pixel's own";
   }
 }
@@ -1065,7 +1065,7 @@ TEST(ScopesProgramTest, BlackAndWhiteSamplesLandWhereTheScopesPutThem) {
     const double perSample = 0.5 * c.brightness * (1 + 0.02 + 0.02 + c.scopeGrey);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(energy[k], n * perSample, 1e-2) << "channel " << k << ", every point lands in the target";
-      if (c.brightness > 0) EXPECT_GT(columnsHit[k], 1) << "samples spread across the column";
+      if (c.brightness > 0) { EXPECT_GT(columnsHit[k], 1) << "samples spread across the column"; }
     }
   }
 

@@ -154,7 +154,7 @@ TEST(SoundFallback, DesktopWithoutSoundEndsByItself) {
     RunFolder folder(d.name, d.withMusic ? showTrack() : std::vector<char>{});
     const fs::path socketPath = folder.path / "sound-server";
     SilentServer server(socketPath);
-    if (d.hangingServer) ASSERT_TRUE(server.listening);
+    if (d.hangingServer) { ASSERT_TRUE(server.listening); }
     // SDL may only try PulseAudio, and the server it is pointed at is absent
     // or hangs.
     const std::string serverPath = d.hangingServer ? socketPath.string() : (folder.path / "no-server").string();
