@@ -169,8 +169,9 @@ TEST(OutsideFaultsTest, EachFaultGivesItsOneLineAndExitCode) {
       std::printf("%s: peak resident memory %ld kB\n", fault.name, run.peakKilobytes);
       EXPECT_LT(run.peakKilobytes, fault.peakKilobytesBelow);
     }
-    if (std::string(fault.name).find("linked to a device") != std::string::npos)
+    if (std::string(fault.name).find("linked to a device") != std::string::npos) {
       EXPECT_TRUE(fs::is_symlink(root / "full.wav")) << "the link to the device was removed";
+    }
     fs::remove_all(root);
   }
 }
