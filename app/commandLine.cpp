@@ -3,25 +3,37 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "show/shippedProject.h"
 
 namespace {
 
-// Plain decimal only: strtod would also take hexadecimal, exponents and
-// "inf", none of which a person means by a beat or a scale.
+// Decimal only, with an optional exponent: strtod would also take
+// hexadecimal, "inf" and "nan", none of which a person means by a beat or a
+// scale. A number too large for a double is read as infinity, which every
+// range refuses.
 bool parseDecimal(const std::string& text, double& value) {
-  size_t digits = 0, points = 0;
-  for (char c : text) {
-    if (c >= '0' && c <= '9')
+  size_t i = 0, digits = 0, points = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
       ++digits;
-    else if (c == '.')
+    else if (text[i] == '.')
       ++points;
     else
       return false;
   }
   if (digits == 0 || points > 1) return false;
+  if (i < text.size()) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+      if (text[i] < '0' || text[i] > '9') return false;
+  }
   value = std::strtod(text.c_str(), nullptr);
-  return std::isfinite(value);
+  return !std::isnan(value);
 }
 
 bool parseWhole(const std::string& text, long& value) {
@@ -43,11 +55,15 @@ bool parseMode(const std::string& text, int& width, int& height) {
   return true;
 }
 
-// Beats past what the 32-bit sample clock can hold would wrap it.
-constexpr double beatLimit = 200000;
+// A beat of the command line lies within the show, from 0 to its end.
+enum class BeatText { Ok, Malformed, OutOfRange };
 
-bool parseBeat(const std::string& text, double& beat) {
-  return parseDecimal(text, beat) && beat < beatLimit;
+BeatText parseBeat(const std::string& text, double& beat) {
+  double value = 0;
+  if (!parseDecimal(text, value)) return BeatText::Malformed;
+  if (value > shippedProjectStreams().f[0]) return BeatText::OutOfRange;
+  beat = value;
+  return BeatText::Ok;
 }
 
 // Each option is read as text and converted here, so that every mistake is
@@ -102,6 +118,25 @@ std::string invalid(const char* option, const std::string& expected, const std::
   return std::string(option) + " expects " + expected + ", not '" + shown(text) + "'";
 }
 
+// Reads one beat option if it was given; false with the reason.
+bool convertBeat(const CLI::App& app, const char* option, const std::string& text, std::optional<double>& beat,
+                 std::string& error) {
+  if (app.count(option) == 0) return true;
+  char end[32];
+  std::snprintf(end, sizeof end, "%g", static_cast<double>(shippedProjectStreams().f[0]));
+  double value = 0;
+  switch (parseBeat(text, value)) {
+    case BeatText::Ok:
+      beat = value;
+      return true;
+    case BeatText::Malformed:
+      return error = invalid(option, std::string("a beat from 0 to ") + end, text), false;
+    case BeatText::OutOfRange:
+      return error = std::string(option) + " " + shown(text) + " lies outside the show's beats 0 to " + end, false;
+  }
+  return false;
+}
+
 // Converts the option texts that were given; returns false with the reason.
 bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, std::string& error) {
   auto given = [&](const char* name) { return app.count(name) > 0; };
@@ -110,7 +145,7 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
   if (given("--mode")) {
     ModeSize size;
     if (!parseMode(t.mode, size.width, size.height))
-      return error = invalid("--mode", "WIDTHxHEIGHT, such as 1920x1080", t.mode), false;
+      return error = invalid("--mode", "WIDTHxHEIGHT, each from 1 to 16384, such as 1920x1080", t.mode), false;
     o.mode = size;
   }
   if (given("--frames")) {
@@ -118,10 +153,7 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
       return error = invalid("--frames", "a positive whole number", t.frames), false;
     o.frames = whole;
   }
-  if (given("--start")) {
-    if (!parseBeat(t.start, number)) return error = invalid("--start", "a beat from 0", t.start), false;
-    o.startBeat = number;
-  }
+  if (!convertBeat(app, "--start", t.start, o.startBeat, error)) return false;
   if (given("--audio")) {
     if (t.audio != "none") return error = "--audio knows only 'none', not '" + shown(t.audio) + "'", false;
     o.audioNone = true;
@@ -131,21 +163,15 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
       return error = invalid("--fps", "a whole number from 1 to 240", t.fps), false;
     o.fps = static_cast<int>(whole);
   }
-  if (given("--from")) {
-    if (!parseBeat(t.from, number)) return error = invalid("--from", "a beat from 0", t.from), false;
-    o.fromBeat = number;
-  }
-  if (given("--to")) {
-    if (!parseBeat(t.to, number)) return error = invalid("--to", "a beat from 0", t.to), false;
-    o.toBeat = number;
-  }
+  if (!convertBeat(app, "--from", t.from, o.fromBeat, error) || !convertBeat(app, "--to", t.to, o.toBeat, error))
+    return false;
   if (given("--quality")) {
     if (!parseWhole(t.quality, whole) || whole > 51)
       return error = invalid("--quality", "a whole number from 0 to 51", t.quality), false;
     o.quality = static_cast<int>(whole);
   }
   if (given("--every")) {
-    if (!parseBeat(t.every, number) || number <= 0)
+    if (!parseDecimal(t.every, number) || number <= 0 || !std::isfinite(number))
       return error = invalid("--every", "a positive number of beats", t.every), false;
     o.everyBeats = number;
   }

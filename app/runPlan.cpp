@@ -1,7 +1,9 @@
 #include "app/runPlan.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "app/outputCheck.h"
 #include "platform/platform.h"
 #include "show/shippedProject.h"
 #include "show/showSource.h"
@@ -55,6 +57,14 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
   return true;
 }
 
+// Every output named on the command line is checked before the start-up,
+// so that no run draws for minutes only to find that it cannot keep the result.
+bool writable(const char* option, const std::string& path, std::string& error) {
+  if (std::optional<std::string> problem = checkOutputWritable(path))
+    return refuse(error, std::string(option) + ": " + *problem);
+  return true;
+}
+
 bool checkRange(double from, double to, std::string& error) {
   const float end = chosenProjectStreams().f[0];
   char text[160];
@@ -85,7 +95,8 @@ bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
     plan.modeHeight = storyboardTileWidth * 810 / 1920;
   }
   plan.headless = true;
-  return checkRange(job.fromBeat, job.toBeat, error) && makeFolderFor(job.path, error);
+  return checkRange(job.fromBeat, job.toBeat, error) && makeFolderFor(job.path, error) &&
+         writable("--storyboard", job.path, error);
 }
 
 bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
@@ -122,7 +133,11 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
     std::snprintf(text, sizeof text, "the range %g to %g is empty", job.fromBeat, job.toBeat);
     return refuse(error, text);
   }
-  return makeFolderFor(format.path, error);
+  if (!makeFolderFor(format.path, error)) return false;
+  if (format.kind == RenderKind::Pictures)
+    return writable("--render", pictureFileName(format.path, 0), error) &&
+           writable("--render", format.soundPath, error);
+  return writable("--render", format.path, error);
 }
 
 }  // namespace
@@ -144,13 +159,14 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
     plan.exportShowPath = *o.exportShowPath;
     return true;
   }
+  if (!plan.profilePath.empty() && !writable("--profile", plan.profilePath, error)) return false;
   if (o.storyboardPath) return planStoryboard(o, plan, error);
   if (o.renderPath) return planRender(o, plan, error);
   plan.kind = RunKind::Live;
   plan.frameLimit = o.frames.value_or(-1);
   plan.startBeat = o.startBeat.value_or(0);
   plan.screenshotPath = o.screenshotPath.value_or("");
-  return true;
+  return plan.screenshotPath.empty() || writable("--screenshot", plan.screenshotPath, error);
 }
 
 // --export-show writes the show and nothing else: only --show may go with it.

@@ -70,10 +70,14 @@ void chooseDisplayMode(const RunPlan& plan) {
 MusicOptions musicOptionsFor(const RunPlan& plan) {
   MusicOptions music;
   music.startBeat = plan.startBeat;
+  // A screenshot is the picture at the start beat plus the frames drawn,
+  // however long the start-up took: without music its clock steps with them.
+  const bool screenshot = !plan.screenshotPath.empty();
   if (plan.headless)
     music.clock = plan.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
   else if (plan.audioNone)
-    music.clock = MusicClockKind::SteadyTimer;
+    music.clock = screenshot ? MusicClockKind::FrameStepped : MusicClockKind::SteadyTimer;
+  music.steppedWhenSilent = screenshot;
   return music;
 }
 

@@ -21,6 +21,9 @@
 namespace {
 
 const char* musicFile = "music.ogg";
+// Over a quarter of an hour at Vorbis's highest quality; a larger file is
+// refused before any of it is read.
+constexpr size_t musicFileLimitMegabytes = 64;
 constexpr int primeWaitMilliseconds = 3000;
 constexpr int stopWaitMilliseconds = 10000;
 // How long after the restart a sound device that has not opened is waited for.
@@ -69,10 +72,12 @@ void reportNoMusic(const char* cause) {
 }
 
 // From here on the show runs on the clock that needs no sound: real time on
-// the desktop, drawn frames offline, going on from `position` without a jump.
+// the desktop, drawn frames offline (and in a screenshot run whose music
+// never played), going on from `position` without a jump.
 void goOnSilently(uint32_t position) {
   const auto now = std::chrono::steady_clock::now();
-  if (music.options.clock == MusicClockKind::OfflineDevice) {
+  if (music.options.clock == MusicClockKind::OfflineDevice ||
+      (music.options.steppedWhenSilent && position == music.startFrame)) {
     music.clock = MusicClockKind::FrameStepped;
     music.silentBase = music.startFrame;
   } else {
@@ -204,8 +209,14 @@ uint32_t devicePosition() {
   const uint32_t played = device->position();
   if (played < static_cast<uint32_t>(music.framesToPlay)) return music.startFrame + played;
   const uint32_t end = music.startFrame + played;
-  std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicPath.c_str(),
-               musicBeats(end));
+  const uint32_t trackEnd = static_cast<uint32_t>(music.totalFrames);
+  if (music.startFrame >= trackEnd)
+    std::fprintf(stderr,
+                 "brantivo: \"%s\" ends at beat %.2f, before the start at beat %.2f; the show goes on silently\n",
+                 musicPath.c_str(), musicBeats(trackEnd), musicBeats(music.startFrame));
+  else
+    std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicPath.c_str(),
+                 musicBeats(end));
   goOnSilently(end);
   return musicPosition();
 }
@@ -231,7 +242,13 @@ bool startMusic() {
   unsigned char* bytes = nullptr;
   size_t size = 0;
   musicPath = platform::findShowFile(musicFile);
-  const platform::FileStatus status = platform::readWholeFile(musicPath.c_str(), bytes, size);
+  const platform::FileStatus status =
+      platform::readWholeFile(musicPath.c_str(), musicFileLimitMegabytes << 20, bytes, size);
+  if (status == platform::FileStatus::TooLarge) {
+    reportNoMusic(("is larger than the " + std::to_string(musicFileLimitMegabytes) + " MB the player reads").c_str());
+    goOnSilently(music.startFrame);
+    return false;
+  }
   if (status != platform::FileStatus::Ok) {
     std::string cause = platform::describe(status);
     if (status == platform::FileStatus::Missing) cause += " (looked in " + platform::showFoldersSearched() + ")";

@@ -21,6 +21,10 @@ struct MusicOptions {
   MusicClockKind clock = MusicClockKind::Device;
   double startBeat = 0;     // playback and the clock start at this beat
   int framesPerSecond = 60; // OfflineDevice and FrameStepped
+  // Device: when the music cannot play from the start, the clock that stands
+  // in steps with drawn frames instead of real time (runs that keep a
+  // screenshot, so that the picture does not depend on how long start-up took).
+  bool steppedWhenSilent = false;
 };
 
 // The track's sample frame at a beat, where a clock that starts there begins.

@@ -37,7 +37,11 @@ void ImageNode::evaluate() {
   if (loaded || rejected) return;
   if (!fileData) {
     const std::string path = platform::findShowFile(fileName ? fileName : "");
-    const platform::FileStatus status = platform::readWholeFile(path.c_str(), fileData, fileSize);
+    const platform::FileStatus status =
+        platform::readWholeFile(path.c_str(), maxPictureFileMegabytes << 20, fileData, fileSize);
+    if (status == platform::FileStatus::TooLarge)
+      return reportOnce(("is larger than the " + std::to_string(maxPictureFileMegabytes) + " MB the player reads")
+                            .c_str());
     if (status == platform::FileStatus::Missing && !problemReported)
       return reportOnce((std::string(platform::describe(status)) + " (looked in " +
                          platform::showFoldersSearched() + ")").c_str());

@@ -288,6 +288,16 @@ void FeedbackPassNode::createTargetAndHistory(int32_t width, int32_t height) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  // A new texture's contents are undefined, and the first run reads the
+  // previous history: it starts black, so that the first frame of a show is
+  // the same whatever memory the driver handed out.
+  target->begin();
+  glClearColor(0, 0, 0, 0);
+  for (uint32_t texture : historyTextures) {
+    target->attachSecondColor(texture);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  target->end();
 }
 
 // historyTextures[0] is the current history, [1] the previous one.

@@ -10,6 +10,9 @@
 // 16384x16384 picture, which the decoder would allocate gigabytes for before
 // finding that the data is missing.
 constexpr long long maxPicturePixels = 1LL << 26;
+// A picture file larger than that many pixels as raw RGBA is refused before
+// any of it is read.
+constexpr std::size_t maxPictureFileMegabytes = 256;
 
 struct DecodedPicture {
   unsigned char* pixels = nullptr;  // width x height RGBA, top row first; release with freePicture

@@ -13,7 +13,7 @@ bool isRegularFile(const struct stat& info) { return (info.st_mode & S_IFMT) == 
 
 }  // namespace
 
-FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& size) {
+FileStatus readWholeFile(const char* path, std::size_t maxBytes, unsigned char*& data, std::size_t& size) {
   data = nullptr;
   size = 0;
   // Opening a FIFO would wait for a writer, and a directory opens but has
@@ -30,6 +30,8 @@ FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& si
     long length = std::ftell(file);
     if (length == 0) {
       status = FileStatus::Empty;
+    } else if (length > 0 && static_cast<unsigned long>(length) > maxBytes) {
+      status = FileStatus::TooLarge;
     } else if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
       auto* block = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(length) + 1, 1));
       if (block && std::fread(block, 1, static_cast<std::size_t>(length), file) ==

@@ -156,6 +156,10 @@ int renderToFiles(const RenderJob& job) {
   stopSignal = 0;
   auto previousInterrupt = std::signal(SIGINT, requestStop);
   auto previousTerminate = std::signal(SIGTERM, requestStop);
+#ifdef SIGHUP
+  // A closed terminal or a dropped ssh session ends the render as SIGTERM does.
+  auto previousHangUp = std::signal(SIGHUP, requestStop);
+#endif
   long drawn = 0;
   bool ok = false;
   {
@@ -165,12 +169,16 @@ int renderToFiles(const RenderJob& job) {
   }
   std::signal(SIGINT, previousInterrupt);
   std::signal(SIGTERM, previousTerminate);
+#ifdef SIGHUP
+  std::signal(SIGHUP, previousHangUp);
+#endif
   stopMusic();
   if (!ok) {
+    const bool removed = output->discard();
     std::fprintf(stderr, "brantivo: cannot write %s; %s\n", output->error().c_str(),
                  format.kind == RenderKind::Pictures ? "the pictures before it are complete"
-                                                      : "the unfinished file was removed");
-    output->discard();
+                 : removed ? "the unfinished file was removed"
+                           : "it is not a regular file, so it was left as it is");
     return 1;
   }
   const double seconds = static_cast<double>(steppedFrameStart(static_cast<uint64_t>(drawn), format.fps)) / musicSampleRate;

@@ -33,7 +33,7 @@ class SoundFile : public RenderOutput {
     std::string reason;
     return wav.close(reason) || fail(soundPath, reason);
   }
-  void discard() override { removeRegularFile(soundPath); }
+  bool discard() override { return removeRegularFile(soundPath); }
 
  private:
   std::string soundPath;

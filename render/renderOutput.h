@@ -30,8 +30,9 @@ class RenderOutput {
   virtual bool writeSound(const int16_t* samples, uint32_t frames) = 0;
   // Flushes and closes everything; the files are complete and playable after it.
   virtual bool finish() = 0;
-  // Removes what a failed render left behind (regular files only).
-  virtual void discard() = 0;
+  // Removes what a failed render left behind (regular files only); true
+  // when an unfinished file was removed.
+  virtual bool discard() = 0;
   // The first failure, as "FILE: reason".
   const std::string& error() const { return failure; }
 

@@ -8,11 +8,14 @@
 
 #include "gl/displayMode.h"
 #include "graph/evaluation.h"
+#include "graph/graph.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "programs/programs.h"
 #include "render/pngFile.h"
 #include "render/readback.h"
 #include "render/renderProgress.h"
+#include "show/shippedProject.h"
 
 namespace {
 
@@ -61,6 +64,20 @@ void writeLabel(Sheet& sheet, const std::string& text, int centreX, int top) {
   }
 }
 
+// Every tile starts from a graph as the start-up loads it: a node runs only
+// when one of its inputs changed, and between two tiles many inputs compare
+// equal, so a graph kept from the previous tile would keep its pictures too.
+// The text font and the programs are made once, at start-up.
+bool loadFreshShow() {
+  destroyGraph();
+  createGraph();
+  if (!graph) return false;
+  loadProjectFrom(shippedProjectStreams(), nullptr);
+  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
+  frameCounter = 0;
+  return true;
+}
+
 // Draws the first frame of a show started at `beat` and copies it into the
 // sheet at (left, top).
 void drawTile(Sheet& sheet, double beat, int fps, int left, int top, std::vector<uint8_t>& pixels) {
@@ -91,6 +108,7 @@ int renderStoryboard(const StoryboardJob& o) {
   for (int i = 0; i < count; ++i) {
     const int left = gap + i % columns * (screenWidth + gap);
     const int top = gap + i / columns * cellHeight;
+    if (!loadFreshShow()) platform::fatalError("out of memory for the node graph");
     drawTile(sheet, beats[i], o.fps, left, top, pixels);
     char label[48];
     std::snprintf(label, sizeof label, "beat %g", beats[i]);

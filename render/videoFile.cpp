@@ -31,7 +31,7 @@ class VideoFile final : public RenderOutput {
   bool writeFrame(const uint8_t* rgba, long index) override;
   bool writeSound(const int16_t* samples, uint32_t frames) override;
   bool finish() override;
-  void discard() override;
+  bool discard() override;
 
  private:
   bool failAv(int code) { return fail(format.path, describeAvError(code)); }
@@ -141,7 +141,19 @@ bool VideoFile::open() {
   if (!openVideoStream() || !openSoundStream()) return false;
   if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0)
     return failAv(code);
-  if (const int code = avformat_write_header(container, nullptr); code < 0) return failAv(code);
+  // Written in self-contained parts, each on disk as soon as it is complete,
+  // so that a render killed outright (SIGKILL, a power cut) still plays up to
+  // its last part; the index of the parts is added by a normal end. MP4 is
+  // fragmented at every keyframe (the GOP, two seconds), its header written
+  // once the first fragment shows what the header must say (the sound's
+  // priming); Matroska closes a cluster at least as often.
+  AVDictionary* muxerOptions = nullptr;
+  av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+  av_dict_set(&muxerOptions, "cluster_time_limit", "2000", 0);
+  container->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  const int code = avformat_write_header(container, &muxerOptions);
+  av_dict_free(&muxerOptions);
+  if (code < 0) return failAv(code);
   headerWritten = true;
   return true;
 }
@@ -153,6 +165,8 @@ bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, const AVFrame* f
     const int code = avcodec_receive_packet(codec, packet);
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
     if (code < 0) return failAv(code);
+    // A fragment stores each sample's duration, which x264 leaves unset.
+    if (packet->duration == 0 && codec == video) packet->duration = 1;
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
     if (const int written = av_interleaved_write_frame(container, packet); written < 0) return failAv(written);
@@ -209,11 +223,11 @@ bool VideoFile::finish() {
   return true;
 }
 
-void VideoFile::discard() {
+bool VideoFile::discard() {
   if (container && !closed && container->pb) avio_closep(&container->pb);
   closed = true;
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(format.path, ignored)) std::filesystem::remove(format.path, ignored);
+  return std::filesystem::is_regular_file(format.path, ignored) && std::filesystem::remove(format.path, ignored);
 }
 
 }  // namespace

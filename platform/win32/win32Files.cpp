@@ -22,7 +22,7 @@ bool readAll(HANDLE file, unsigned char* block, std::size_t size) {
 
 }  // namespace
 
-FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& size) {
+FileStatus readWholeFile(const char* path, std::size_t maxBytes, unsigned char*& data, std::size_t& size) {
   data = nullptr;
   size = 0;
   const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -33,6 +33,8 @@ FileStatus readWholeFile(const char* path, unsigned char*& data, std::size_t& si
   if (GetFileSizeEx(file, &length)) {
     if (length.QuadPart == 0) {
       status = FileStatus::Empty;
+    } else if (static_cast<unsigned long long>(length.QuadPart) > maxBytes) {
+      status = FileStatus::TooLarge;
     } else if (static_cast<unsigned long long>(length.QuadPart) < SIZE_MAX) {
       const auto bytes = static_cast<std::size_t>(length.QuadPart);
       auto* block = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes + 1));

@@ -111,4 +111,33 @@ TEST(MusicClock, NoDeviceFallsBackToASilentClock) {
   EXPECT_TRUE(stopMusic());
 }
 
+// A run that keeps a screenshot and finds no music steps its silent clock
+// with drawn frames, so that its picture does not depend on how long the
+// start-up took; any other run without music keeps real time.
+TEST(MusicClock, ScreenshotRunWithoutMusicStepsWithDrawnFrames) {
+  musictest::ScratchDirectory dir("screenshot");
+  for (const bool screenshot : {true, false}) {
+    SCOPED_TRACE(screenshot ? "screenshot run" : "live run");
+    MusicOptions options;
+    options.clock = MusicClockKind::Device;
+    options.startBeat = 10;
+    options.steppedWhenSilent = screenshot;
+    configureMusic(options);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(startMusic()) << "there is no music.ogg";
+    testing::internal::GetCapturedStderr();
+    restartMusic();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint32_t start = static_cast<uint32_t>(std::lround(10 * samplesPerBeat));
+    if (screenshot) {
+      EXPECT_EQ(musicPosition(), start) << "a slow start moved the clock";
+      musicFrameDrawn();
+      EXPECT_EQ(musicPosition(), start + 735u);
+    } else {
+      EXPECT_GE(musicPosition(), start + 44100u / 10) << "real time stood still";
+    }
+    stopMusic();
+  }
+}
+
 }  // namespace

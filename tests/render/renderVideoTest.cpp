@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "render/render.h"
 #include "music/music.h"
 #include "tests/support/playerRun.h"
 
@@ -41,12 +43,17 @@ fs::path freshFolder(const std::string& name) {
 }
 
 // What a video file holds, decoded: its streams, pictures (RGB, top row
-// first) and the number of sound samples.
+// first) and the number of sound samples. In fragmented MP4 the AAC
+// encoder's priming (1,024 samples) stands before time 0, where a normal MP4
+// cuts it with an edit list: the sound then starts at a negative time and
+// the decoder hands out those samples too. `soundEnd` and `soundSamples`
+// leave them out.
 struct DecodedVideo {
   bool opened = false;
   AVCodecID videoCodec = AV_CODEC_ID_NONE, soundCodec = AV_CODEC_ID_NONE;
   AVRational frameRate{0, 1};
-  double videoSeconds = 0, soundSeconds = 0;
+  double videoSeconds = 0, soundEnd = 0;
+  long primingSamples = 0;
   int width = 0, height = 0;
   std::vector<std::vector<uint8_t>> pictures;
   long soundSamples = 0;
@@ -85,7 +92,9 @@ DecodedVideo decodeVideo(const fs::path& path) {
       video.height = parameters->height;
     } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
       video.soundCodec = parameters->codec_id;
-      video.soundSeconds = stream->duration * av_q2d(stream->time_base);
+      const double start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time * av_q2d(stream->time_base);
+      video.soundEnd = start + stream->duration * av_q2d(stream->time_base);
+      video.primingSamples = start < 0 ? std::lround(-start * 44100) : 0;
     }
     codecs[i] = avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id));
     avcodec_parameters_to_context(codecs[i], parameters);
@@ -108,6 +117,7 @@ DecodedVideo decodeVideo(const fs::path& path) {
   av_frame_free(&frame);
   av_packet_free(&packet);
   avformat_close_input(&container);
+  video.soundSamples -= video.primingSamples;
   video.opened = true;
   return video;
 }
@@ -150,7 +160,7 @@ TEST(RenderVideoTest, ShortRenderHoldsTheRangeAndMatchesAScreenshot) {
   ASSERT_EQ(video.pictures.size(), 5u);
   // AAC comes in frames of 1,024 samples: the container's length and the
   // decoder's count may differ from the frames' span by less than one.
-  EXPECT_NEAR(video.soundSeconds, 1.0, 1024.0 / 44100);
+  EXPECT_NEAR(video.soundEnd, 1.0, 1024.0 / 44100);
   EXPECT_GE(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)));
   EXPECT_LT(video.soundSamples, static_cast<long>(steppedFrameStart(5, 5)) + 1024);
 
@@ -241,7 +251,7 @@ TEST(RenderVideoTest, InterruptedRenderLeavesAPlayablePartialVideo) {
   EXPECT_EQ(static_cast<long>(video.pictures.size()), drawn);
   // FFmpeg's AAC encoder can give the short last packet a few samples less
   // than it was handed; within one AAC frame the sound covers the frames.
-  EXPECT_NEAR(video.soundSeconds, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1024.0 / 44100);
+  EXPECT_NEAR(video.soundEnd, static_cast<double>(steppedFrameStart(drawn, 6)) / 44100, 1024.0 / 44100);
 }
 
 // Two frames in a grid, each with its beat written under it in light pixels.
@@ -260,6 +270,135 @@ TEST(RenderVideoTest, StoryboardLaysOutFramesWithTheirBeats) {
       for (int x = 4 + tile * 164; x < 4 + tile * 164 + 160; ++x) light += board[(y * width + x) * 3] > 200;
     EXPECT_GT(light, 40) << "no label under tile " << tile;
   }
+}
+
+// Each tile is the first frame of a show started at its beat, whatever tiles
+// came before it: from beat 24 on, the tiles at 32 and 40 once repeated the
+// picture layer of beat 24 where the show has moved on to the 3D scene.
+TEST(RenderVideoTest, StoryboardTilesAreFirstFramesOfTheirBeats) {
+  const fs::path folder = freshFolder("tiles");
+  const int tileWidth = 96, tileHeight = 40;
+  const std::string size = " --mode 96x40 --scale 0.25";
+  const PlayerRun run =
+      runPlayer("--storyboard " + (folder / "board.png").string() + size + " --from 24 --to 41 --quiet", showRoot);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  int width = 0, height = 0;
+  const std::vector<uint8_t> board = readPng(folder / "board.png", width, height);
+  ASSERT_EQ(width, 3 * (tileWidth + 4) + 4);
+  std::vector<std::vector<uint8_t>> tiles;
+  for (int beat : {24, 32, 40}) {
+    const fs::path shot = folder / (std::to_string(beat) + ".png");
+    const PlayerRun first = runPlayer("--headless" + size + " --start " + std::to_string(beat) +
+                                          " --frames 1 --screenshot " + shot.string(), showRoot);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    int shotWidth = 0, shotHeight = 0;
+    const std::vector<uint8_t> expected = readPng(shot, shotWidth, shotHeight);
+    ASSERT_EQ(shotWidth, tileWidth);
+    ASSERT_EQ(shotHeight, tileHeight);
+    std::vector<uint8_t> tile;
+    const int left = 4 + static_cast<int>(tiles.size()) * (tileWidth + 4);
+    for (int y = 4; y < 4 + tileHeight; ++y)
+      tile.insert(tile.end(), &board[(y * width + left) * 3], &board[(y * width + left + tileWidth) * 3]);
+    EXPECT_TRUE(tile == expected) << "the tile at beat " << beat << " differs from the first frame at that beat ("
+                                  << meanAbsoluteError(tile, expected) << " of 255 on average)";
+    tiles.push_back(tile);
+  }
+  EXPECT_FALSE(tiles[1] == tiles[0]) << "beats 24 and 32 show different pictures";
+}
+
+// Reads the render's progress lines until it has drawn at least `frames`,
+// then sends `signal`; returns all it printed, through to its end, and the
+// frames it had drawn when signalled (0: never signalled).
+std::string signalAfterFrames(pid_t pid, int errorPipe, long frames, int signal, long& drawnWhenSignalled) {
+  std::FILE* errors = fdopen(errorPipe, "r");
+  std::string output;
+  char line[512];
+  drawnWhenSignalled = 0;
+  while (std::fgets(line, sizeof line, errors)) {
+    output += line;
+    long done = 0;
+    const char* at = std::strstr(line, "frame ");
+    if (!drawnWhenSignalled && at && std::sscanf(at, "frame %ld/", &done) == 1 && done >= frames) {
+      kill(pid, signal);
+      drawnWhenSignalled = done;
+    }
+  }
+  std::fclose(errors);
+  return output;
+}
+
+std::string commandOutput(const std::string& command, int& exitCode) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
+// Killed outright halfway, a video still opens and plays up to its last
+// complete part: for MP4 a fragment, which starts at a keyframe (every 2 s,
+// the GOP), and for Matroska a cluster. What is lost is the part being
+// written and the frames the encoder still held for its look-ahead.
+TEST(RenderVideoTest, KilledRenderLeavesAPlayableVideoUpToItsLastPart) {
+  for (const char* name : {"killed.mp4", "killed.mkv"}) {
+    SCOPED_TRACE(name);
+    const fs::path video = freshFolder("kill") / name;
+    const int fps = 10, gop = 2 * fps;
+    int errorPipe = -1;
+    const pid_t pid = spawnPlayer({"--render", video.string(), "--mode", "64x36", "--scale", "0.1", "--fps",
+                                   std::to_string(fps), "--from", "10", "--to", "50"},
+                                  errorPipe);
+    ASSERT_GT(pid, 0);
+    const long total = renderFrameCount(10, 50, fps);
+    long drawn = 0;
+    const std::string output = signalAfterFrames(pid, errorPipe, total / 2, SIGKILL, drawn);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_GT(drawn, 0) << output;
+    ASSERT_TRUE(WIFSIGNALED(status)) << output;
+    const DecodedVideo decoded = decodeVideo(video);
+    ASSERT_TRUE(decoded.opened) << "the killed render's file does not open";
+    const long frames = static_cast<long>(decoded.pictures.size());
+    std::printf("%s: killed after frame %ld of %ld; %ld frames play, %.2f s of sound\n", name, drawn, total, frames,
+                static_cast<double>(decoded.soundSamples) / 44100);
+    EXPECT_GE(frames, gop) << "not even the first part was on disk";
+    EXPECT_LE(frames, drawn + fps) << "more frames than were drawn";
+    if (std::strstr(name, ".mp4")) {
+      EXPECT_EQ(frames % gop, 0) << "a fragment ends before a keyframe";
+    }
+    EXPECT_GT(decoded.soundSamples, 0);
+    int probeExit = -1;
+    const std::string probe =
+        commandOutput("ffprobe -v error -count_frames -select_streams v -show_entries "
+                      "stream=codec_name,nb_read_frames -of csv=p=0 '" + video.string() + "'", probeExit);
+    EXPECT_EQ(probeExit, 0) << probe;
+    EXPECT_EQ(probe, "h264," + std::to_string(frames) + "\n") << "ffprobe's count differs from the decoder's";
+  }
+}
+
+// A closed terminal (SIGHUP) ends a render as SIGTERM does: stopped after the
+// frame being drawn, the file finished.
+TEST(RenderVideoTest, HangUpFinishesTheVideoAsTermDoes) {
+  const fs::path video = freshFolder("hangup") / "hangup.mp4";
+  int errorPipe = -1;
+  const pid_t pid = spawnPlayer(
+      {"--render", video.string(), "--mode", "64x36", "--scale", "0.1", "--fps", "6", "--from", "10", "--to", "20"},
+      errorPipe);
+  ASSERT_GT(pid, 0);
+  long signalledAt = 0;
+  const std::string output = signalAfterFrames(pid, errorPipe, 2, SIGHUP, signalledAt);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GT(signalledAt, 0) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+  long drawn = 0;
+  const size_t at = output.find("stopped after frame ");
+  ASSERT_NE(at, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + at, "stopped after frame %ld", &drawn), 1) << output;
+  EXPECT_EQ(static_cast<long>(decodeVideo(video).pictures.size()), drawn);
 }
 
 // ./run's last step: without a display it renders to brantivo-show.mp4 where

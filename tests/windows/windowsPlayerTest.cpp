@@ -222,10 +222,10 @@ TEST_P(WindowsPlayer, ArghEndsTheProgram) {
 }
 
 // Without music.ogg the player says so and plays silently; --frames still
-// ends it. Its first frame is drawn at the start beat (plus the moment since
-// the show began, a few milliseconds of a slow beat), and matches the Linux
-// headless player's first frame of the same beat and size (both draw through
-// Mesa).
+// ends it. A screenshot run's silent clock steps with drawn frames, so its
+// first frame is drawn at the start beat however long wine took to start,
+// and matches the Linux headless player's first frame of the same beat and
+// size (both draw through Mesa).
 TEST_P(WindowsPlayer, WindowedScreenshotMatchesLinuxHeadless) {
   const fs::path dir = scratch("screenshot", false);
   const ProcessRun windows = capture(command("--mode 640x360 --windowed --start 10 --frames 1 --screenshot windows.png",
