@@ -126,7 +126,7 @@ void startPlayer(const RunPlan& plan) {
   request.height = screenHeight;
   request.windowed = plan.windowed;
   std::string error;
-  if (!platform::openWindow(request, error)) platform::fatalError(error);
+  if (!platform::openWindow(request, error)) platform::fatalError(error.c_str());
   platform::hideCursor();
   markStartupPhase("window and context");
 
@@ -134,7 +134,7 @@ void startPlayer(const RunPlan& plan) {
   markStartupPhase("loading-screen font");
   const GlLoadResult loaded = loadGlFunctions();
   if (loaded.missingName) platform::fatalError("OpenGL function pointer unavailable.", loaded.missingName);
-  if (!loaded.ok) platform::fatalError(loaded.problem);
+  if (!loaded.ok) platform::fatalError(loaded.problem.c_str());
 
   glClear(GL_COLOR_BUFFER_BIT);
   platform::swapBuffers();

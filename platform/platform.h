@@ -104,8 +104,8 @@ void allowMessageBoxes(bool allowed);
 // stderr as one line ("brantivo: CAPTION: MESSAGE", or "brantivo: MESSAGE"
 // for the caption "Brantivo"; with a colon and `details` on the lines after
 // it when given, such as an info log), then a message box on the desktop, then exit code 1.
-[[noreturn]] void fatalError(const std::string& message, const char* caption = "Brantivo",
-                             const std::string& details = {});
+// It allocates nothing, so an exhausted heap can report itself.
+[[noreturn]] void fatalError(const char* message, const char* caption = "Brantivo", const char* details = nullptr);
 
 // The WGL extension entry points, with WGL's argument lists (device context
 // and context handles are opaque here): the real ones on Windows, this

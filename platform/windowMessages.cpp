@@ -26,14 +26,14 @@ void dispatchWaitingMessages() {
 
 void allowMessageBoxes(bool allowed) { messageBoxes = allowed; }
 
-void fatalError(const std::string& message, const char* caption, const std::string& details) {
+void fatalError(const char* message, const char* caption, const char* details) {
   closeWindow();
   const bool ownCaption = std::strcmp(caption, "Brantivo") != 0;
-  std::fprintf(stderr, "brantivo: %s%s%s%s\n", ownCaption ? caption : "", ownCaption ? ": " : "", message.c_str(),
-               details.empty() ? "" : ":");
-  if (!details.empty()) std::fprintf(stderr, "%s\n", details.c_str());
+  std::fprintf(stderr, "brantivo: %s%s%s%s\n", ownCaption ? caption : "", ownCaption ? ": " : "", message,
+               (!details || !*details) ? "" : ":");
+  if (details && *details) std::fprintf(stderr, "%s\n", details);
   std::fflush(stderr);
-  if (messageBoxes) showMessageBox(message.c_str(), caption);
+  if (messageBoxes) showMessageBox(message, caption);
   std::exit(1);
 }
 

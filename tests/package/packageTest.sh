@@ -71,7 +71,7 @@ case $case_name in
     "$player" --help | grep -oE '^ +(-h,)?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort -u >"$work/help.options"
     # Each option of the page is the head of a paragraph (the line after .TP).
     sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$work/brantivo.1" | awk 'previous == ".TP" { print } { previous = $0 }' |
-      grep -oE '\\-\\-[a-z-]+' | sed 's/\\-/-/g' | sort -u >"$work/man.options"
+      grep -oE '\\-\\-[a-z]+(\\-[a-z]+)*' | sed 's/\\-/-/g' | sort -u >"$work/man.options"
     diff -u --label help "$work/help.options" --label "man page" "$work/man.options" ||
       fail "the man page and --help list different options"
     echo "options in both: $(wc -l <"$work/help.options")"
