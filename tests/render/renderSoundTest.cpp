@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 
-fs::path freshFolder(const std::string& name) {
-  const fs::path folder = fs::temp_directory_path() / ("brantivo-render-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
 // Interleaved stereo samples of a 16-bit WAV as this player writes it.
 std::vector<int16_t> readWav(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

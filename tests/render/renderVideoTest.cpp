@@ -35,13 +35,6 @@ namespace fs = std::filesystem;
 
 const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 
-fs::path freshFolder(const std::string& name) {
-  const fs::path folder = fs::temp_directory_path() / ("brantivo-render-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
 // What a video file holds, decoded: its streams, pictures (RGB, top row
 // first) and the number of sound samples. In fragmented MP4 the AAC
 // encoder's priming (1,024 samples) stands before time 0, where a normal MP4

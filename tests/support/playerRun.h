@@ -1,6 +1,7 @@
 // Runs the built player as a separate process and collects what it printed.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 struct PlayerRun {
@@ -13,3 +14,7 @@ struct PlayerRun {
 // "timeout 120" or "env NAME=value".
 PlayerRun runPlayer(const std::string& arguments, const std::string& directory = "",
                     const std::string& prefix = "");
+
+// An empty folder of its own under the temporary directory for a test's
+// files: "brantivo-render-<name>-<pid>", emptied when it already exists.
+std::filesystem::path freshFolder(const std::string& name);
