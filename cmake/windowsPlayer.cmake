@@ -34,7 +34,10 @@ target_include_directories(brantivo PRIVATE ${CMAKE_SOURCE_DIR} ${hostBuild}/gen
 target_compile_definitions(brantivo PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX)
 # The same warnings as the Linux build (brantivo_warnings is not defined in
 # this cross build); stb's implementations keep their own flags below.
-target_compile_options(brantivo PRIVATE -Wall -Wextra -Werror)
+# -Wno-restrict: at -O3 GCC 12 misreads std::string's own concatenation as
+# overlapping copies (GCC bug 105329) in code that the -O2 Linux build
+# compiles without a word.
+target_compile_options(brantivo PRIVATE -Wall -Wextra -Werror -Wno-restrict)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/win32/stbImplementations.cpp PROPERTIES
   COMPILE_OPTIONS "-w")
 target_link_options(brantivo PRIVATE -static -static-libgcc -static-libstdc++)
