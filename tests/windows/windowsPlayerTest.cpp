@@ -137,10 +137,14 @@ class WindowsPlayer : public ::testing::TestWithParam<std::string> {
     if (stage && HasFailure()) shell("WINEPREFIX=" + stage->prefix + " /usr/lib/wine/wineserver -k >/dev/null 2>&1");
   }
   std::string exe() const { return folderOf(GetParam()) + "/brantivo.exe"; }
+  // The program in `directory` where a scratch folder holds a copy of it
+  // (so that the files beside it are the test's), else the built one.
   std::string command(const std::string& arguments, const std::string& directory,
                       const std::string& extraEnvironment = "") const {
+    const fs::path copy = fs::path(directory) / "brantivo.exe";
+    const std::string program = fs::exists(copy) ? copy.string() : exe();
     return "cd '" + directory + "' && " + stage->environment() + " " + extraEnvironment + " timeout 600 " +
-           WineStage::wineFor(GetParam()) + " '" + exe() + "' " + arguments;
+           WineStage::wineFor(GetParam()) + " '" + program + "' " + arguments;
   }
   // Starts the player in the background; its exit code lands in `status`.
   void start(const std::string& arguments, const std::string& directory, const std::string& status,
@@ -163,11 +167,14 @@ class WindowsPlayer : public ::testing::TestWithParam<std::string> {
   std::string xdotool(const std::string& arguments) const {
     return "env DISPLAY=" + stage->display.name() + " xdotool " + arguments + " >/dev/null 2>&1";
   }
-  // A scratch copy of the show's folder without the program, and without music.ogg unless asked.
+  // A scratch copy of the show's folder, without music.ogg unless asked. The
+  // program is copied in too: it also looks for its files beside itself, and
+  // there only the test's files must be found.
   fs::path scratch(const std::string& name, bool withMusic) const {
     const fs::path dir = fs::path(buildDir) / ("windows-test-" + GetParam() + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
+    fs::copy_file(exe(), dir / "brantivo.exe");
     fs::copy(folderOf(GetParam()) + "/data", dir / "data", fs::copy_options::recursive);
     if (withMusic) fs::copy_file(folderOf(GetParam()) + "/music.ogg", dir / "music.ogg");
     return dir;
