@@ -72,7 +72,7 @@ bool loadFreshShow() {
   destroyGraph();
   createGraph();
   if (!graph) return false;
-  loadProjectFrom(shippedProjectStreams(), nullptr);
+  loadProjectFrom(chosenProjectStreams(), nullptr);
   for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
   frameCounter = 0;
   return true;
