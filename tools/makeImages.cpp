@@ -11,7 +11,10 @@
 // of what the neighbouring stills show there), so that mipmaps and the
 // crossfades darken no edge. Prints the fraction of transparent pixels of each.
 //
-// Usage: makeImages <directory>
+// With "afterglow", draws instead the one picture of examples/afterglow: a
+// low sun cut by the horizon's bands, afterglow.png.
+//
+// Usage: makeImages <directory> [afterglow]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +132,54 @@ Picture8 emblemStill(int k) {
   return toStraight8(canvas);
 }
 
+// The setting sun of the second show: a disc whose lower half is cut into
+// bands that thin towards the horizon, a thin ring around it and a horizon
+// line, warm over a soft dark halo.
+Picture8 sunsetEmblem() {
+  constexpr float cx = width / 2.0f, cy = height * 0.47f, radius = 210;
+  constexpr Colour gold{1.00f, 0.78f, 0.38f}, rose{1.00f, 0.42f, 0.36f};
+  Canvas canvas(width, height);
+  Mask upper(width, height), lower(width, height);
+  fillDisc(upper, cx, cy, radius);
+  lower = upper;
+  for (int y = 0; y < height; ++y) {
+    const float below = (y - cy) / radius;  // 0 at the centre, 1 at the bottom
+    // Bands of 0.2 radius, of which the gap grows from nothing to most.
+    const float band = std::fmod(std::max(below, 0.0f), 0.2f) / 0.2f;
+    const bool gap = below > 0 && band < below * 0.85f;
+    for (int x = 0; x < width; ++x) {
+      if (below > 0 || gap) upper.at(x, y) = 0;
+      if (below <= 0 || gap) lower.at(x, y) = 0;
+    }
+  }
+  Mask ring(width, height);
+  strokeArc(ring, cx, cy, radius + 40, pi * 1.08f, pi * 1.92f, 2.0f);
+  Mask horizon(width, height);
+  strokeSegment(horizon, cx - 520, cy + radius + 30, cx + 520, cy + radius + 30, 1.5f);
+  for (float dx : {-520.0f, 520.0f}) fillDisc(horizon, cx + dx, cy + radius + 30, 5);
+
+  Mask all = upper;
+  for (size_t i = 0; i < all.value.size(); ++i)
+    all.value[i] = std::max({all.value[i], lower.value[i], ring.value[i], horizon.value[i]});
+  canvas.paint(shifted(blurred(all, 24), 0, 0, 2.0f), shade, 0.55f);
+  canvas.paint(shifted(blurred(upper, 40), 0, 0, 1.5f), gold, 0.5f);
+  canvas.paint(upper, gold, 1);
+  canvas.paint(lower, rose, 1);
+  canvas.paint(ring, ink, 0.9f);
+  canvas.paint(horizon, ink, 0.9f);
+  return toStraight8(canvas);
+}
+
+bool write(const std::string& path, const Picture8& picture) {
+  if (!writePng(path, picture)) {
+    std::fprintf(stderr, "makeImages: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("%-12s %5.1f%% transparent\n", path.substr(path.rfind('/') + 1).c_str(),
+              100 * transparentFraction(picture));
+  return true;
+}
+
 bool write(const std::string& directory, const std::string& name, const Picture8& picture) {
   const std::string path = directory + "/quorvelin" + name + ".png";
   if (!writePng(path, picture)) {
@@ -142,8 +193,13 @@ bool write(const std::string& directory, const std::string& name, const Picture8
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[2]) == "afterglow") {
+    Picture8 sunset = sunsetEmblem();
+    bleedColour(sunset, {&sunset});
+    return write(std::string(argv[1]) + "/afterglow.png", sunset) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: makeImages <directory>\n");
+    std::fprintf(stderr, "usage: makeImages <directory> [afterglow]\n");
     return 2;
   }
   Fonts fonts{Typeface::find("Liberation Sans", "Bold"), Typeface::find("Liberation Sans", "Regular")};

@@ -1,13 +1,16 @@
-// Synthesises the show's track and writes it as Ogg Vorbis: 127 beats per
-// minute, 44,100 Hz stereo, a kick on every beat and a new phrase at each of
-// the show's cuts, fading in from silence over the first two beats.
+// Synthesises a show's track and writes it as Ogg Vorbis: 44,100 Hz stereo, a
+// kick on every beat and a new phrase at each of the show's cuts, fading in
+// from silence over the first two beats. Each song is an arrangement and a
+// tempo: "quorvelin" (the embedded show's, 127 beats per minute, the default)
+// and "afterglow" (examples/afterglow, 100 beats per minute).
 //
-// Usage: makeMusic OUTPUT.ogg
+// Usage: makeMusic OUTPUT.ogg [SONG]
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "tools/vorbisWriter.h"
@@ -15,9 +18,6 @@
 namespace {
 
 constexpr int rate = 44100;
-constexpr double framesPerBeat = rate * 60.0 / 127.0;
-constexpr int trackBeats = 144;
-constexpr int lastKickBeat = 139;
 constexpr double pi = 3.14159265358979323846;
 
 enum Layer : unsigned {
@@ -29,7 +29,8 @@ struct Chord {
   int root;                  // MIDI, the bass note
 };
 constexpr Chord am{{57, 60, 64}, 45}, fMajor{{57, 60, 65}, 41}, cMajor{{55, 60, 64}, 48},
-    gMajor{{55, 59, 62}, 43}, dm{{57, 62, 65}, 38}, eMajor{{56, 59, 64}, 40};
+    gMajor{{55, 59, 62}, 43}, dm{{57, 62, 65}, 38}, eMajor{{56, 59, 64}, 40}, bbMajor{{58, 62, 65}, 46},
+    gm{{55, 58, 62}, 43}, aMajor{{57, 61, 64}, 45}, ebMajor{{58, 63, 67}, 39};
 
 // One phrase: from its first beat to the next phrase's, with its chords
 // changing every `beatsPerChord` beats and the instruments it uses.
@@ -40,7 +41,19 @@ struct Phrase {
   std::vector<Chord> chords;
 };
 
-const std::vector<Phrase> phrases = {
+// A whole track: its tempo, its length, the last beat with a kick, where its
+// fade out starts, and its phrases in order.
+struct Song {
+  const char* name;
+  double beatsPerMinute;
+  int trackBeats;
+  int firstKickBeat;
+  int lastKickBeat;
+  int fadeOutBeat;
+  std::vector<Phrase> phrases;
+};
+
+const Song quorvelin = {"quorvelin", 127, 144, 0, 139, 131, {
     {0, pad, 17, {am}},
     {17, pad | bass | hats, 4, {am, fMajor, cMajor, gMajor}},
     {31, pad | bass | hats | clap | arp, 4, {dm, am, eMajor, am}},
@@ -52,7 +65,26 @@ const std::vector<Phrase> phrases = {
     {113, roll, 2, {eMajor}},
     {115, pad | bass | hats | clap | arp | lead, 4, {am, fMajor, cMajor, gMajor}},
     {131, pad, 13, {am}},
-};
+}};
+
+// Slower and in D minor: a drift in, the tunnel, the scene, a pattern section
+// with a lifted key, and a long fade.
+const Song afterglow = {"afterglow", 100, 116, 8, 107, 100, {
+    {0, pad, 8, {dm, bbMajor}},
+    {16, pad | bass | hats, 4, {dm, bbMajor, fMajor, cMajor}},
+    {32, pad | bass | hats | clap | arp, 4, {dm, bbMajor, fMajor, aMajor}},
+    {47, riser, 1, {aMajor}},
+    {48, pad | bass | hats | arp | lead, 4, {gm, ebMajor, bbMajor, fMajor}},
+    {76, roll, 2, {aMajor}},
+    {80, pad | bass | hats | clap | arp | lead, 4, {dm, bbMajor, gm, aMajor}},
+    {100, pad, 16, {dm}},
+}};
+
+const Song* const songs[] = {&quorvelin, &afterglow};
+
+// The song being made: its tempo sets the length of a beat everywhere.
+const Song* song = &quorvelin;
+double framesPerBeat = 0;  // from the song, in main
 
 double noteHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
@@ -110,7 +142,7 @@ void snare(Track& track, double beat, float level) {
 // A filtered saw or square note with a plucked or swelling envelope.
 void tone(Track& track, double beat, double beats, double midi, float level, float pan,
           double attack, double cutoffHz, bool square) {
-  const double hz = noteHz(midi), seconds = beats * 60.0 / 127.0;
+  const double hz = noteHz(midi), seconds = beats * 60.0 / song->beatsPerMinute;
   const double smoothing = 1 - std::exp(-2 * pi * cutoffHz / rate);
   double filtered = 0;
   track.add(beat, seconds + 0.15, pan, [=, &filtered](double t) {
@@ -150,8 +182,8 @@ void playBeat(Track& track, const Phrase& phrase, int beat, int lastBeat) {
     for (int step = 0; step < 4; ++step)
       snare(track, beat + step * 0.25, 0.3f + 0.7f * (inPhrase * 4 + step) / (4.0f * (lastBeat - phrase.firstBeat)));
   if ((phrase.layers & riser) && inPhrase == 0)
-    track.add(beat, 60.0 / 127.0, 0, [&track](double t) {
-      return static_cast<float>(0.3 * track.white() * (t * 127.0 / 60.0));
+    track.add(beat, 60.0 / song->beatsPerMinute, 0, [&track](double t) {
+      return static_cast<float>(0.3 * track.white() * (t * song->beatsPerMinute / 60.0));
     });
 }
 
@@ -169,7 +201,7 @@ void playPad(Track& track, const Phrase& phrase, int lastBeat) {
 // the end of the track, and a soft limit on the peaks.
 void master(Track& track, std::vector<int16_t>& pcm) {
   const size_t frames = track.left.size();
-  const double fadeOutStart = 131 * framesPerBeat;
+  const double fadeOutStart = song->fadeOutBeat * framesPerBeat;
   for (size_t i = 0; i < frames; ++i) {
     double gain = std::min(1.0, i / (2 * framesPerBeat));
     if (i > fadeOutStart) gain *= std::max(0.0, 1 - (i - fadeOutStart) / (frames - fadeOutStart));
@@ -181,13 +213,21 @@ void master(Track& track, std::vector<int16_t>& pcm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: makeMusic OUTPUT.ogg\n");
+  if (argc == 3) {
+    song = nullptr;
+    for (const Song* candidate : songs)
+      if (std::strcmp(argv[2], candidate->name) == 0) song = candidate;
+  }
+  if ((argc != 2 && argc != 3) || !song) {
+    std::fprintf(stderr, "usage: makeMusic OUTPUT.ogg [quorvelin|afterglow]\n");
     return 2;
   }
+  framesPerBeat = rate * 60.0 / song->beatsPerMinute;
+  const std::vector<Phrase>& phrases = song->phrases;
+  const int lastKickBeat = song->lastKickBeat, trackBeats = song->trackBeats;
   const auto frames = static_cast<size_t>(std::ceil(trackBeats * framesPerBeat));
   Track track(frames);
-  for (int beat = 0; beat <= lastKickBeat; ++beat) kick(track, beat);
+  for (int beat = song->firstKickBeat; beat <= lastKickBeat; ++beat) kick(track, beat);
   for (size_t p = 0; p < phrases.size(); ++p) {
     const int lastBeat = p + 1 < phrases.size() ? phrases[p + 1].firstBeat : trackBeats;
     if (phrases[p].layers & pad) playPad(track, phrases[p], lastBeat);
