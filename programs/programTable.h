@@ -110,7 +110,7 @@ struct UniformSlot {
 };
 
 constexpr int parameterSlotCount = 356;
-constexpr int parameterUnitCount = 83;
+constexpr int parameterUnitCount = 87;
 
 // The float parameters of every program, program by program, in the order of
 // a node's parameter inputs (not always the order of the declarations).
@@ -282,14 +282,15 @@ inline constexpr int32_t parameterUnits[] = {
     // 43: none
     0, 1, 2, 3, 4,  // 44
     // 45: none
-    0,  // 46
+    // 46: the font, then the G-buffer that its deferred pass reads, as 44
+    0, 1, 2, 3, 4,  // 46
     0,  // 47
 };
 static_assert(sizeof(parameterUnits) / sizeof(parameterUnits[0]) == parameterUnitCount);
 
 inline constexpr int32_t parameterUnitCounts[programCount] = {
     1, 3, 3, 4, 2, 2, 0, 0, 8, 2, 3, 1, 1, 1, 3, 2, 2, 1, 1, 0, 1, 2, 2, 1,
-    1, 2, 1, 8, 2, 2, 1, 1, 2, 1, 2, 2, 1, 3, 0, 0, 0, 1, 0, 0, 5, 0, 1, 1,
+    1, 2, 1, 8, 2, 2, 1, 1, 2, 1, 2, 2, 1, 3, 0, 0, 0, 1, 0, 0, 5, 0, 5, 1,
 };
 
 // One program's rows of the slot and unit tables.

@@ -256,3 +256,25 @@ TEST(ProgramBindingTest, IndexWithoutProgramBindsNothing) {
   EXPECT_EQ(static_cast<GLuint>(current), other);
   EXPECT_EQ(textureOnUnit(0), 0);
 }
+
+// The stylized scene's lighting pass reads the G-buffer its geometry pass
+// wrote from units 1 to 4, as the main scene's does: a node binds them from
+// its texture inputs after the font on unit 0, and no unit keeps what an
+// earlier draw left there.
+TEST(ProgramBindingTest, StylizedSceneTakesItsGBufferFromItsInputs) {
+  ASSERT_TRUE(useHeadlessGl());
+  ASSERT_NE(libraryProgram(46), 0u);
+  const GLuint sentinel = imageTexture();
+  std::vector<GLuint> textures;
+  for (int n = 0; n < 5; ++n) textures.push_back(imageTexture());
+  for (int32_t unit = 0; unit < 5; ++unit) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, sentinel);
+  }
+  TestNode test(46);
+  for (GLuint texture : textures) test.add(slotTexture, static_cast<int32_t>(texture));
+  bindProgramParameters(*test.node);
+  for (int32_t unit = 0; unit < 5; ++unit) EXPECT_EQ(textureOnUnit(unit), GLint(textures[unit])) << "unit " << unit;
+  releaseProgramParameters(*test.node);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
