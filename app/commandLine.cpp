@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "show/shippedProject.h"
 
 namespace {
 
@@ -55,16 +54,6 @@ bool parseMode(const std::string& text, int& width, int& height) {
   return true;
 }
 
-// A beat of the command line lies within the show, from 0 to its end.
-enum class BeatText { Ok, Malformed, OutOfRange };
-
-BeatText parseBeat(const std::string& text, double& beat) {
-  double value = 0;
-  if (!parseDecimal(text, value)) return BeatText::Malformed;
-  if (value > shippedProjectStreams().f[0]) return BeatText::OutOfRange;
-  beat = value;
-  return BeatText::Ok;
-}
 
 // Each option is read as text and converted here, so that every mistake is
 // reported in the same words whatever CLI11 would have said.
@@ -118,23 +107,16 @@ std::string invalid(const char* option, const std::string& expected, const std::
   return std::string(option) + " expects " + expected + ", not '" + shown(text) + "'";
 }
 
-// Reads one beat option if it was given; false with the reason.
+// Reads one beat option if it was given; false with the reason. Its upper
+// bound, the show's end, is checked by the run plan once the show is read.
 bool convertBeat(const CLI::App& app, const char* option, const std::string& text, std::optional<double>& beat,
-                 std::string& error) {
+                 std::string& typed, std::string& error) {
   if (app.count(option) == 0) return true;
-  char end[32];
-  std::snprintf(end, sizeof end, "%g", static_cast<double>(shippedProjectStreams().f[0]));
   double value = 0;
-  switch (parseBeat(text, value)) {
-    case BeatText::Ok:
-      beat = value;
-      return true;
-    case BeatText::Malformed:
-      return error = invalid(option, std::string("a beat from 0 to ") + end, text), false;
-    case BeatText::OutOfRange:
-      return error = std::string(option) + " " + shown(text) + " lies outside the show's beats 0 to " + end, false;
-  }
-  return false;
+  if (!parseDecimal(text, value)) return error = invalid(option, "a beat from 0 to the show's end", text), false;
+  beat = value;
+  typed = shown(text);
+  return true;
 }
 
 // Converts the option texts that were given; returns false with the reason.
@@ -153,7 +135,7 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
       return error = invalid("--frames", "a positive whole number", t.frames), false;
     o.frames = whole;
   }
-  if (!convertBeat(app, "--start", t.start, o.startBeat, error)) return false;
+  if (!convertBeat(app, "--start", t.start, o.startBeat, o.startText, error)) return false;
   if (given("--audio")) {
     if (t.audio != "none") return error = "--audio knows only 'none', not '" + shown(t.audio) + "'", false;
     o.audioNone = true;
@@ -163,7 +145,8 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
       return error = invalid("--fps", "a whole number from 1 to 240", t.fps), false;
     o.fps = static_cast<int>(whole);
   }
-  if (!convertBeat(app, "--from", t.from, o.fromBeat, error) || !convertBeat(app, "--to", t.to, o.toBeat, error))
+  if (!convertBeat(app, "--from", t.from, o.fromBeat, o.fromText, error) ||
+      !convertBeat(app, "--to", t.to, o.toBeat, o.toText, error))
     return false;
   if (given("--quality")) {
     if (!parseWhole(t.quality, whole) || whole > 51)

@@ -35,6 +35,10 @@ struct CommandLine {
   std::optional<std::string> showPath;        // --show FILE: play this show file, not the embedded show
   std::optional<std::string> exportShowPath;  // --export-show FILE: write the show as a show file and exit
 
+  // The beats as typed, for the message that places one outside the show,
+  // which is checked once the show (and so its end) is known.
+  std::string startText, fromText, toText;
+
   bool help = false;
   bool version = false;
 };

@@ -169,6 +169,22 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   return plan.screenshotPath.empty() || writable("--screenshot", plan.screenshotPath, error);
 }
 
+// A beat given on the command line lies within the chosen show, 0 to its end.
+bool checkBeatsInShow(const CommandLine& o, std::string& error) {
+  const float end = chosenProjectStreams().f[0];
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(end));
+  const struct {
+    const char* option;
+    const std::optional<double>& beat;
+    const std::string& typed;
+  } beats[] = {{"--start", o.startBeat, o.startText}, {"--from", o.fromBeat, o.fromText}, {"--to", o.toBeat, o.toText}};
+  for (const auto& b : beats)
+    if (b.beat && *b.beat > end)
+      return refuse(error, std::string(b.option) + " " + b.typed + " lies outside the show's beats 0 to " + text);
+  return true;
+}
+
 // --export-show writes the show and nothing else: only --show may go with it.
 bool checkExport(const CommandLine& o, std::string& error) {
   if (!o.exportShowPath) return true;
@@ -192,7 +208,7 @@ int makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   // The show is read and checked whole before the range is checked against
   // its end, and before anything is drawn or a display mode changes.
   if (o.showPath && !chooseShowFile(*o.showPath, error)) return 1;
-  return planRun(o, plan, error) ? 0 : 2;
+  return checkBeatsInShow(o, error) && planRun(o, plan, error) ? 0 : 2;
 }
 
 bool planDraws(const RunPlan& plan) {

@@ -55,7 +55,7 @@ TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
       {"--mode", "640"},    {"--mode", "0x360"},  {"--mode", "axb"},   {"--mode"},
       {"--frames", "0"},    {"--frames", "3x"},   {"--start", "-1"},   {"--start", "nan"},
       {"--audio", "loud"},  {"--screenshot", ""}, {"--fullscreen"},    {"extra"},
-      {"--start", "0x10"},  {"--start", "1e3"},   {"--start", "inf"},  {"--start", "1.2.3"},
+      {"--start", "0x10"},  {"--to", "-0.5"},     {"--start", "inf"},  {"--start", "1.2.3"},
       {"--fps", "0"},       {"--fps", "241"},     {"--quality", "52"}, {"--every", "0"},
       {"--scale", "0"},     {"--scale", "1.5"},   {"--render", ""},    {"--profile", ""},
       {"--frames", "99999999999999999999"},

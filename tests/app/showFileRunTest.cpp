@@ -59,6 +59,39 @@ TEST(ShowFileRun, TheShowsTempoTimesItsBeats) {
   fs::remove_all(folder);
 }
 
+// Beats on the command line are held to the end of the show being played,
+// not the embedded show's 140.
+TEST(ShowFileRun, BeatsAreCheckedAgainstTheChosenShowsEnd) {
+  const fs::path folder = fs::temp_directory_path() / ("brantivo-long-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string show = (folder / "show.json").string();
+  std::ofstream(show) << R"({"brantivoShow": 1, "music": "none.ogg", "beatsPerMinute": 120, "endTime": 200,
+    "output": null, "nodes": []})";
+  const std::string wav = " --quiet --audio none --render " + (folder / "late.wav").string();
+  const struct {
+    std::string options;
+    int exitCode;
+    std::string output;
+  } cases[] = {
+      {"--from 150 --to 154" + wav, 0, ""},
+      {"--from 190" + wav, 0, ""},
+      {"--to 250" + wav, 2, "brantivo: --to 250 lies outside the show's beats 0 to 200\n"},
+      {"--from 2e2" + wav, 2, "brantivo: the range 200 to 200 is empty\n"},
+      {"--headless --frames 1 --start 200.5", 2, "brantivo: --start 200.5 lies outside the show's beats 0 to 200\n"},
+  };
+  for (const auto& c : cases) {
+    const PlayerRun run = runPlayer("--show " + show + " " + c.options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.options << "\n" << run.output;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.output, c.output) << c.options;
+    }
+  }
+  // Beats 190 to 200 at 120 a minute: five seconds of 16-bit stereo.
+  EXPECT_EQ(fs::file_size(folder / "late.wav"), 44u + 5u * 44100u * 4u);
+  fs::remove_all(folder);
+}
+
 TEST(ShowFileRun, ABrokenShowStopsThePlayerWithOneLine) {
   const fs::path show = fs::temp_directory_path() / ("brantivo-broken-" + std::to_string(getpid()) + ".json");
   std::ofstream(show) << "{\"brantivoShow\": 1,\n  \"music\": \"../music.ogg\", \"endTime\": 1, \"output\": null, \"nodes\": []}";
