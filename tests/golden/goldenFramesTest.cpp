@@ -1,8 +1,10 @@
 // Golden frames of the shipped show: a dozen beats across every section,
 // rendered headless at 480x270 (letterboxed as live) with the player's own
-// pictures and music, and compared with the reviewed PNGs in frames/.
+// pictures and music, and compared with the reviewed PNGs in frames/; and a
+// few of the example show examples/afterglow, in frames/afterglow/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "nodes/text.h"
 #include "programs/programs.h"
 #include "show/shippedProject.h"
+#include "show/showSource.h"
 #include "tests/golden/frameComparison.h"
 #include "tests/golden/goldenOptions.h"
 #include "tests/support/headlessGl.h"
@@ -52,6 +55,17 @@ const Golden goldens[] = {
     {"quorvelin2-layer", 122.0},        // the last image clip at full blend
     {"fade-out", 128.5},                // the grade's gain falling to black
     {"after-the-end", 143.0},           // the timeline has looped and fades in again
+};
+
+// One beat of every section of the example show, and its every kind of cut.
+const Golden afterglowGoldens[] = {
+    {"afterglow/title-over-the-sun", 9.0},      // clouds, the sun picture and the title
+    {"afterglow/white-into-the-tunnel", 16.5},  // the flash at the first cut
+    {"afterglow/tunnel-waves", 36.25},          // waves on the beat, scanlines
+    {"afterglow/boxes", 60.0},                  // the stylized scene, pulses, opening columns
+    {"afterglow/patterns-wiped", 90.0},         // turning checkerboard, arrows, the wipe
+    {"afterglow/mirrored-tunnel", 96.0},
+    {"afterglow/closing-fade", 108.0},          // the sun and the closing words fading out
 };
 
 std::string goldenPath(const Golden& g) {
@@ -122,7 +136,8 @@ RgbImage renderGolden(double beat) {
     musicFrameDrawn();
     if (frame == runUpFrames - 1) clearFeedbackHistories();
   }
-  EXPECT_NEAR(musicBeats(musicPosition()), beat + 1.0 / 60 / 60 * 127, 1e-3) << "the clock after the golden frame";
+  EXPECT_NEAR(musicBeats(musicPosition()), beat + samplesPerFrame / samplesPerBeat, 1e-3)
+      << "the clock after the golden frame";
   stopMusic();
   return readWindow();
 }
@@ -145,7 +160,8 @@ void expectMatchesGolden(const Golden& g, const RgbImage& actual) {
   const FrameDifference d = compareFrames(expected, actual);
   std::printf("golden %-24s beat %6.2f  PSNR %6.2f dB  blurred max %5.2f\n", g.name, g.beat, d.psnr, d.blurredMax);
   if (framesMatch(d)) return;
-  const std::string base = failureDirectory() + "/" + g.name;
+  std::string base = failureDirectory() + "/" + g.name;
+  std::replace(base.begin() + static_cast<std::ptrdiff_t>(failureDirectory().size()) + 1, base.end(), '/', '-');
   expected.writePng(base + "-expected.png");
   actual.writePng(base + "-actual.png");
   amplifiedDifference(expected, actual).writePng(base + "-difference.png");
@@ -155,14 +171,15 @@ void expectMatchesGolden(const Golden& g, const RgbImage& actual) {
                 << base << "-actual.png\n  difference: " << base << "-difference.png (x8)";
 }
 
-TEST(GoldenFrames, ShippedShowMatchesItsReviewedFrames) {
+template <size_t n>
+void checkGoldens(const Golden (&table)[n]) {
   ASSERT_TRUE(useHeadlessGl(frameWidth, frameHeight));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(std::string(BRANTIVO_BUILD_DIR) + "/show-root");  // music.ogg and data/
   createGraph();
   createTextFont();
   buildAllPrograms();
-  for (const Golden& g : goldens) {
+  for (const Golden& g : table) {
     if (!goldenSelected(g.name)) continue;
     const RgbImage frame = renderGolden(g.beat);
     if (regeneratingGoldens()) {
@@ -176,6 +193,16 @@ TEST(GoldenFrames, ShippedShowMatchesItsReviewedFrames) {
   }
   destroyGraph();
   std::filesystem::current_path(before);
+}
+
+TEST(GoldenFrames, ShippedShowMatchesItsReviewedFrames) { checkGoldens(goldens); }
+
+// Chooses its show for the rest of the process, so it runs after the shipped
+// show's goldens (and those of a --show file given to the program).
+TEST(GoldenFrames, ExampleShowMatchesItsReviewedFrames) {
+  std::string error;
+  ASSERT_TRUE(chooseShowFile(std::string(BRANTIVO_SOURCE_DIR) + "/examples/afterglow/show.json", error)) << error;
+  checkGoldens(afterglowGoldens);
 }
 
 }  // namespace
