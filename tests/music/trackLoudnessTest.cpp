@@ -80,8 +80,10 @@ TEST_P(GeneratedTrack, IsAtStreamingLoudnessWithHeadroomAndNoClipping) {
   EXPECT_EQ(clipped, 0) << "samples at full scale";
 }
 
+// Tracks are named by their folder too: every show calls its own "music.ogg".
 std::string trackName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string name = std::filesystem::path(info.param).stem().string();
+  const std::filesystem::path path(info.param);
+  std::string name = path.parent_path().filename().string() + "_" + path.stem().string();
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
