@@ -34,6 +34,7 @@ bool refuse(std::string& error, std::string reason) {
 
 // Options that only a live run uses, and options that only offline output uses.
 bool checkCombinations(const CommandLine& o, std::string& error) {
+  if (!o.joinPaths.empty()) return true;  // a join takes nothing but --show and --quiet (planJoin)
   const bool render = o.renderPath.has_value(), storyboard = o.storyboardPath.has_value();
   if (render && storyboard) return refuse(error, "--render and --storyboard are separate runs; give one of them");
   if (render || storyboard) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -30,11 +31,13 @@ namespace fs = std::filesystem;
 const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 const std::string farmScript = std::string(BRANTIVO_SOURCE_DIR) + "/scripts/render-farm.sh";
 
-// Beats 60 to 62 move the camera through the scene, so temporal
+// Beats 56 to 62 move the camera through the scene, so temporal
 // antialiasing, motion blur and the delayed camera all carry history.
 // Lossless video (--quality 0): a decoded frame is exactly what was drawn.
 constexpr int width = 160, height = 68;
-const std::string rangeOptions = "--mode 160x68 --scale 0.25 --fps 15 --from 60 --to 62 --quality 0";
+// The farm's segments draw 12 frames of pre-roll (of 43 in all).
+const std::string rangeOptions = "--mode 160x68 --scale 0.25 --fps 15 --from 56 --to 62 --quality 0";
+const std::string segmentOptions = rangeOptions + " --preroll 12";
 
 struct Command {
   int exitCode = -1;
@@ -68,7 +71,14 @@ struct Decoded {
 Decoded decode(const fs::path& video) {
   Decoded d;
   const std::string q = "'" + video.string() + "'";
-  d.frameTimes = runShell("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + q).output;
+  // Key frames print their side data too: keep the times alone.
+  const std::string probed =
+      runShell("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + q).output;
+  for (size_t at = 0; at < probed.size();) {
+    const size_t end = std::min(probed.find_first_of(",\n", at), probed.size());
+    if (end > at) d.frameTimes += probed.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
   const fs::path rgb = video.string() + ".rgb", pcm = video.string() + ".pcm";
   runShell("ffmpeg -y -v error -i " + q + " -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "'");
   runShell("ffmpeg -y -v error -i " + q + " -map 0:a -f s16le '" + pcm.string() + "'");
@@ -102,8 +112,10 @@ class RenderFarm : public testing::Test {
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
   // The joined file equals the whole render: the same frames at the same
-  // times, the same sound sample for sample, every picture away from a seam
-  // identical and those at a seam within 50 dB.
+  // times, the same sound sample for sample, the first segment's pictures
+  // identical and every later one within 50 dB. Later segments start from a
+  // pre-roll, not from frame 0, so their histories (temporal antialiasing
+  // above all) differ in the last bits for a while.
   static void expectEqualsWhole(const fs::path& joined, int segments) {
     const Decoded d = decode(joined);
     ASSERT_FALSE(wholeRender.pictures.empty());
@@ -112,24 +124,28 @@ class RenderFarm : public testing::Test {
     EXPECT_TRUE(d.sound == wholeRender.sound) << "sound: " << d.sound.size() << " bytes, whole "
                                               << wholeRender.sound.size();
     const long total = static_cast<long>(d.pictures.size());
-    double worstSeam = INFINITY;
-    for (int i = 2; i <= segments; ++i) {
-      const long seam = segmentFrames(total, i, segments).first;
-      worstSeam = std::min(worstSeam, psnr(d.pictures[seam], wholeRender.pictures[seam]));
-    }
+    const long firstSeam = segmentFrames(total, 2, segments).first;
+    double worstSeam = INFINITY, worst = INFINITY;
+    long identical = 0;
     for (long k = 0; k < total; ++k) {
+      const double p = psnr(d.pictures[k], wholeRender.pictures[k]);
+      if (k < firstSeam) {
+        EXPECT_EQ(p, INFINITY) << "frame " << k << " of the first segment differs";
+      }
+      EXPECT_GE(p, 50.0) << "frame " << k;
       bool atSeam = false;
       for (int i = 2; i <= segments; ++i) atSeam = atSeam || segmentFrames(total, i, segments).first == k;
-      if (!atSeam) EXPECT_TRUE(d.pictures[k] == wholeRender.pictures[k]) << "frame " << k << " differs";
+      if (atSeam) worstSeam = std::min(worstSeam, p);
+      worst = std::min(worst, p);
+      identical += p == INFINITY;
     }
-    EXPECT_GE(worstSeam, 50.0);
-    std::printf("%s: %ld frames; the worst seam frame is %.1f dB from the whole render's\n",
-                joined.filename().c_str(), total, worstSeam);
+    std::printf("%s: %ld frames, %ld identical to the whole render's; worst seam %.1f dB, worst frame %.1f dB\n",
+                joined.filename().c_str(), total, identical, worstSeam, worst);
   }
 
   static std::string farm(const std::string& options, const fs::path& out) {
     return "cd '" + showRoot + "' && '" + farmScript + "' --brantivo '" + BRANTIVO_BINARY + "' " + options + " '" +
-           out.string() + "' -- " + rangeOptions;
+           out.string() + "' -- " + segmentOptions;
   }
 
   static inline fs::path folder;
