@@ -2,6 +2,7 @@
 // other runs: each is opened as untrusted input and checked whole (its
 // description, its one H.264 stream, its frames) before anything is written.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,12 @@ struct Segment {
   SegmentTag tag;
   AVFormatContext* input = nullptr;
   AVStream* stream = nullptr;
+  // Found by the scan: frame times as the segment stores them, and where
+  // they go on the whole render's grid.
+  std::vector<int64_t> times;   // pts of each packet in decode order, in frames
+  int64_t ptsShift = 0;         // added to a stored pts
+  int64_t firstStoredDts = 0;   // in frames
+  int64_t dtsBase = 0;          // the joined file's dts of the segment's first packet
 
   Segment() = default;
   Segment(const Segment&) = delete;
@@ -57,8 +64,8 @@ bool checkPresent(const std::string& path, std::string& error) {
 
 // Opens a segment as MP4 or Matroska from a local file only, reads its
 // description and checks that it holds one H.264 stream of its size.
-bool openSegment(Segment& s, std::string& error) {
-  if (!checkPresent(s.path, error)) return false;
+bool openInput(Segment& s, std::string& error) {
+  avformat_close_input(&s.input);
   AVDictionary* options = nullptr;
   av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm", 0);
   av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -67,6 +74,11 @@ bool openSegment(Segment& s, std::string& error) {
   if (opened < 0) return refuse(error, s.path + ": not a video file: " + describeAvError(opened));
   if (const int code = avformat_find_stream_info(s.input, nullptr); code < 0)
     return refuse(error, s.path + ": unreadable: " + describeAvError(code));
+  return true;
+}
+
+bool openSegment(Segment& s, std::string& error) {
+  if (!checkPresent(s.path, error) || !openInput(s, error)) return false;
   const AVDictionaryEntry* comment = av_dict_get(s.input->metadata, "comment", nullptr, 0);
   std::optional<SegmentTag> tag = comment ? parseSegmentTag(comment->value) : std::nullopt;
   if (!tag) return refuse(error, s.path + ": not a segment of a render (it carries no segment description)");
@@ -128,8 +140,54 @@ bool checkSet(std::vector<std::unique_ptr<Segment>>& segments, const std::string
   return true;
 }
 
-// Copies one segment's packets into the joined file, on the whole render's
-// frame grid, with the sound written ahead of the pictures it goes with.
+// Reads every packet of a segment once, writing nothing: it must start on a
+// key frame and hold exactly its frames, each once, in a decode order whose
+// times can follow the segment before (`lastDts`, in frames, updated). Its
+// times are then placed on the whole render's grid; the decode times of a
+// segment file start wherever its muxer put them, so only their spacing is
+// kept, as early as every frame's decode time not after its own time allows.
+bool scanSegment(Segment& s, int64_t& lastDts, std::string& error) {
+  const AVRational frameTime{1, s.tag.fps};
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+  if (!packet) return refuse(error, "out of memory");
+  const long expected = s.tag.end - s.tag.first;
+  std::vector<int64_t> decodeTimes;
+  for (;;) {
+    const int read = av_read_frame(s.input, packet.get());
+    if (read == AVERROR_EOF) break;
+    if (read < 0) return refuse(error, s.path + ": unreadable: " + describeAvError(read));
+    if (packet->pts == AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE)
+      return refuse(error, s.path + ": a frame without a time");
+    if (s.times.empty() && !(packet->flags & AV_PKT_FLAG_KEY))
+      return refuse(error, s.path + ": does not start on a key frame");
+    if (static_cast<long>(s.times.size()) == expected)
+      return refuse(error, s.path + ": holds more than its " + std::to_string(expected) + " frames");
+    s.times.push_back(av_rescale_q(packet->pts, s.stream->time_base, frameTime));
+    decodeTimes.push_back(av_rescale_q(packet->dts, s.stream->time_base, frameTime));
+    av_packet_unref(packet.get());
+  }
+  if (static_cast<long>(s.times.size()) != expected)
+    return refuse(error, s.path + ": holds " + std::to_string(s.times.size()) + " frames, not its " +
+                             std::to_string(expected) + " (cut short?)");
+  s.ptsShift = s.tag.first - *std::min_element(s.times.begin(), s.times.end());
+  s.firstStoredDts = decodeTimes[0];
+  std::vector<bool> seen(static_cast<size_t>(expected), false);
+  int64_t base = INT64_MAX;
+  for (size_t i = 0; i < s.times.size(); ++i) {
+    const int64_t at = s.times[i] + s.ptsShift - s.tag.first;
+    if (at >= expected || seen[static_cast<size_t>(at)] || (i > 0 && decodeTimes[i] <= decodeTimes[i - 1]))
+      return refuse(error, s.path + ": its frames' times are not one frame each of its part of the render");
+    seen[static_cast<size_t>(at)] = true;
+    base = std::min(base, s.times[i] + s.ptsShift - (decodeTimes[i] - s.firstStoredDts));
+  }
+  if (base <= lastDts) return refuse(error, s.path + ": its frames cannot be decoded after the segment before");
+  s.dtsBase = base;
+  lastDts = base + decodeTimes.back() - s.firstStoredDts;
+  return true;
+}
+
+// Copies the scanned segments' packets into the joined file, on the whole
+// render's frame grid, with the sound written ahead of the pictures it goes with.
 class Joiner {
  public:
   Joiner(CopiedVideoFile& output, const SegmentTag& tag, uint64_t origin, bool quiet)
@@ -147,7 +205,6 @@ class Joiner {
   RenderProgress progress;
   long soundFrames = 0;
   long frames = 0;
-  int64_t lastDts = INT64_MIN;
   std::vector<int16_t> sound;
 };
 
@@ -164,39 +221,29 @@ bool Joiner::soundUpTo(long frame) {
 
 bool Joiner::copy(Segment& s, std::string& error) {
   const AVRational frameTime{1, tag.fps};
+  // The file is read a second time: it must still hold what the scan found.
+  if (!openInput(s, error) || s.input->nb_streams != 1) return refuse(error, s.path + ": changed while it was joined");
+  s.stream = s.input->streams[0];
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
   if (!packet) return refuse(error, "out of memory");
-  const long expected = s.tag.end - s.tag.first;
-  long count = 0;
-  int64_t shift = 0;  // the segment's times, in frames, on the whole render's grid
+  size_t count = 0;
   for (;;) {
     const int read = av_read_frame(s.input, packet.get());
     if (read == AVERROR_EOF) break;
     if (read < 0) return refuse(error, s.path + ": unreadable: " + describeAvError(read));
-    if (packet->pts == AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE)
-      return refuse(error, s.path + ": a frame without a time");
-    if (++count > expected) break;
     const int64_t pts = av_rescale_q(packet->pts, s.stream->time_base, frameTime);
-    const int64_t dts = av_rescale_q(packet->dts, s.stream->time_base, frameTime);
-    if (count == 1) {
-      if (!(packet->flags & AV_PKT_FLAG_KEY)) return refuse(error, s.path + ": does not start on a key frame");
-      shift = s.tag.first - pts;
-    }
-    packet->pts = pts + shift;
-    packet->dts = dts + shift;
+    if (count >= s.times.size() || pts != s.times[count])
+      return refuse(error, s.path + ": changed while it was joined");
+    packet->pts = pts + s.ptsShift;
+    packet->dts = s.dtsBase + av_rescale_q(packet->dts, s.stream->time_base, frameTime) - s.firstStoredDts;
     packet->duration = 1;
-    if (packet->pts < s.tag.first || packet->pts >= s.tag.end || packet->dts > packet->pts || packet->dts <= lastDts)
-      return refuse(error, s.path + ": its frames' times do not follow on from the segment before");
-    lastDts = packet->dts;
+    ++count;
     if (!soundUpTo(packet->pts + 1) || !output.writeVideoPacket(packet.get(), 1, tag.fps))
       return refuse(error, "cannot write " + output.error());
     av_packet_unref(packet.get());
     progress.update(++frames);
   }
-  if (count != expected)
-    return refuse(error, s.path + ": holds " + (count > expected ? "more than " + std::to_string(expected)
-                                                                  : std::to_string(count)) +
-                             " frames, not its " + std::to_string(expected));
+  if (count != s.times.size()) return refuse(error, s.path + ": changed while it was joined");
   return true;
 }
 
@@ -209,7 +256,8 @@ bool Joiner::finish(std::string& error) {
 }  // namespace
 
 int joinSegments(const JoinJob& job) {
-  av_log_set_level(AV_LOG_ERROR);
+  // What is wrong with a segment is said in one line of our own, naming it.
+  av_log_set_level(AV_LOG_QUIET);
   std::vector<std::unique_ptr<Segment>> segments;
   std::string error;
   for (const std::string& path : job.segmentPaths) {
@@ -220,11 +268,25 @@ int joinSegments(const JoinJob& job) {
       return 1;
     }
   }
-  if (!checkSet(segments, job.showFingerprint, error)) {
+  int64_t lastDts = INT64_MIN;
+  bool checked = checkSet(segments, job.showFingerprint, error);
+  for (size_t i = 0; checked && i < segments.size(); ++i) checked = scanSegment(*segments[i], lastDts, error);
+  if (!checked) {
     std::fprintf(stderr, "brantivo: cannot join: %s\n", error.c_str());
     return 1;
   }
   const SegmentTag& tag = segments[0]->tag;
+  // The segments were drawn with the show's music playing (or --audio none):
+  // a join that cannot play it would write a silent file, so it stops instead.
+  MusicOptions music;
+  music.clock = tag.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
+  music.startBeat = tag.fromBeat;
+  music.framesPerSecond = tag.fps;
+  configureMusic(music);
+  if (!startMusic() && !tag.audioNone) {
+    std::fprintf(stderr, "brantivo: cannot join: the segments' sound is the show's music, which cannot be read here\n");
+    return 1;
+  }
   RenderFormat format;
   format.kind = RenderKind::Video;
   format.path = job.outputPath;
@@ -233,10 +295,12 @@ int joinSegments(const JoinJob& job) {
   format.fps = tag.fps;
   std::unique_ptr<CopiedVideoFile> output = openCopiedVideoFile(format, segments[0]->stream->codecpar, error);
   if (!output) {
+    stopMusic();
     std::fprintf(stderr, "brantivo: cannot write %s\n", error.c_str());
     return 1;
   }
-  startSteppedMusic(tag.fromBeat, tag.fps, !tag.audioNone);
+  av_log_set_level(AV_LOG_QUIET);
+  restartMusic();
   Joiner joiner(*output, tag, musicPosition(), job.quiet);
   bool ok = true;
   for (auto& s : segments)

@@ -236,6 +236,50 @@ TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
   expectEqualsWhole(out, 4);
 }
 
+// Segments that do not make one render are refused, before anything is
+// written, with one line naming the file. Cheap segments: no pre-roll.
+TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
+  const fs::path f = folder / "refusals";
+  const std::string small = " --quiet --scale 0.25 --fps 5 --from 56 --preroll 0";
+  const std::string hello = std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json";
+  for (const std::string& run :
+       {std::string("s.mp4 --segment 1/2 --to 58 --mode 64x28"), std::string("s.mp4 --segment 2/2 --to 58 --mode 64x28"),
+        std::string("range.mp4 --segment 2/2 --to 59 --mode 64x28"), std::string("size.mp4 --segment 2/2 --to 58 --mode 96x40")}) {
+    const PlayerRun r = runPlayer("--render " + (f / run).string() + small, showRoot);
+    ASSERT_EQ(r.exitCode, 0) << run << "\n" << r.output;
+  }
+  const std::string one = (f / "s.segment-1-of-2.mp4").string(), two = (f / "s.segment-2-of-2.mp4").string();
+  std::ofstream(f / "text.mp4") << "not a video";
+  const std::string segment = readFile(two);
+  std::ofstream(f / "cut.segment-2-of-2.mp4", std::ios::binary) << segment.substr(0, segment.size() * 3 / 4);
+  const PlayerRun whole = runPlayer("--join " + (f / "good.mp4").string() + " " + two + " " + one + " --quiet", showRoot);
+  ASSERT_EQ(whole.exitCode, 0) << "the segments in any order: " << whole.output;
+
+  const struct {
+    std::string segments;
+    std::string says;
+  } cases[] = {
+      {one + " " + (f / "none.mp4").string(), (f / "none.mp4").string() + ": missing"},
+      {one + " " + (f / "text.mp4").string(), (f / "text.mp4").string() + ": not a video file"},
+      {one + " " + (folder / "whole.mp4").string(), "whole.mp4: not a segment of a render"},
+      {one + " " + (f / "range.segment-2-of-2.mp4").string(), "range.segment-2-of-2.mp4: from another render (beats 56 to 59"},
+      {one + " " + (f / "size.segment-2-of-2.mp4").string(), "size.segment-2-of-2.mp4: from another render"},
+      {one + " " + two + " --show " + hello, "s.segment-1-of-2.mp4: drawn from another show"},
+      {one, "s.segment-1-of-2.mp4: segment 1 of 2, but 1 segments were given"},
+      {one + " " + one, "are both segment 1"},
+      {one + " " + (f / "cut.segment-2-of-2.mp4").string(), "cut.segment-2-of-2.mp4: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const fs::path out = f / "joined.mp4";
+    const PlayerRun r = runPlayer("--join " + out.string() + " " + c.segments, showRoot);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 // A one-node Slurm of the test's own: munge, slurmctld and slurmd, with
 // every file in a temporary folder and private ports; stopped by their pid
 // files when the test ends.
