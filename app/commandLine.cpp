@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/segment.h"
 #include "show/shippedProject.h"
 
 namespace {
@@ -102,9 +103,9 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
       ->type_name("F");
   app.add_option("--segment", t.segment, "render only the I-th of N segments of the range (see --join)")
       ->type_name("I/N");
-  app.add_option("--preroll", t.preroll, "frames a segment draws before its first, unwritten (default 30)")
+  app.add_option("--preroll", t.preroll, "frames a segment draws before its first, unwritten (default " + std::to_string(defaultPrerollFrames) + ")")
       ->type_name("N");
-  app.add_option("--join", t.join, "join the segment files of a render into the video FILE, then the segments")
+  app.add_option("--join", t.join, "write the video FILE from the segment files that follow it")
       ->type_name("FILE")
       ->expected(2, CLI::detail::expected_max_vector_size);
   app.add_option("--show", t.show, "play the show file FILE instead of the embedded show")->type_name("FILE");
@@ -193,13 +194,13 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
     const size_t slash = t.segment.find('/');
     long index = 0, count = 0;
     if (slash == std::string::npos || !parseWhole(t.segment.substr(0, slash), index) ||
-        !parseWhole(t.segment.substr(slash + 1), count) || count < 1 || count > 9999 || index < 1 || index > count)
+        !parseWhole(t.segment.substr(slash + 1), count) || count < 1 || count > maximumSegmentCount || index < 1 || index > count)
       return error = invalid("--segment", "I/N with N from 1 to 9999 and I from 1 to N, such as 2/4", t.segment), false;
     o.segmentIndex = static_cast<int>(index);
     o.segmentCount = static_cast<int>(count);
   }
   if (given("--preroll")) {
-    if (!parseWhole(t.preroll, whole) || whole > 100000)
+    if (!parseWhole(t.preroll, whole) || whole > maximumPrerollFrames)
       return error = invalid("--preroll", "a whole number of frames from 0 to 100000", t.preroll), false;
     o.prerollFrames = whole;
   }
