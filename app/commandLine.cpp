@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/segment.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ bool parseMode(const std::string& text, int& width, int& height) {
 struct OptionTexts {
   std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
   std::string screenshot, render, storyboard, profile, show, exportShow;
+  std::string segment, preroll;
+  std::vector<std::string> join;
 };
 
 void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
@@ -87,6 +90,13 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
   app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
       ->type_name("F");
+  app.add_option("--segment", t.segment, "render only the I-th of N segments of the range (see --join)")
+      ->type_name("I/N");
+  app.add_option("--preroll", t.preroll, "frames a segment draws before its first, unwritten (default " + std::to_string(defaultPrerollFrames) + ")")
+      ->type_name("N");
+  app.add_option("--join", t.join, "write the video FILE from the segment files that follow it")
+      ->type_name("FILE")
+      ->expected(2, CLI::detail::expected_max_vector_size);
   app.add_option("--show", t.show, "play the show file FILE instead of the embedded show")->type_name("FILE");
   app.add_option("--export-show", t.exportShow, "write the show as a show file to FILE and exit")
       ->type_name("FILE");
@@ -163,6 +173,23 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
       return error = invalid("--scale", "a number above 0 and at most 1", t.scale), false;
     o.scale = number;
   }
+  if (given("--segment")) {
+    const size_t slash = t.segment.find('/');
+    long index = 0, count = 0;
+    if (slash == std::string::npos || !parseWhole(t.segment.substr(0, slash), index) ||
+        !parseWhole(t.segment.substr(slash + 1), count) || count < 1 || count > maximumSegmentCount || index < 1 || index > count)
+      return error = invalid("--segment", "I/N with N from 1 to 9999 and I from 1 to N, such as 2/4", t.segment), false;
+    o.segmentIndex = static_cast<int>(index);
+    o.segmentCount = static_cast<int>(count);
+  }
+  if (given("--preroll")) {
+    if (!parseWhole(t.preroll, whole) || whole > maximumPrerollFrames)
+      return error = invalid("--preroll", "a whole number of frames from 0 to 100000", t.preroll), false;
+    o.prerollFrames = whole;
+  }
+  for (const std::string& path : t.join)
+    if (path.empty()) return error = "--join needs file names, not an empty one", false;
+  o.joinPaths = t.join;
   const struct {
     const char* name;
     const std::string& text;

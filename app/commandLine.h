@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct ModeSize {
   int width = 0;
@@ -31,6 +32,11 @@ struct CommandLine {
 
   std::optional<double> scale;  // 0 < F <= 1
   std::optional<std::string> profilePath;
+
+  std::optional<int> segmentIndex;  // --segment I/N: 1 <= I <= N
+  std::optional<int> segmentCount;
+  std::optional<long> prerollFrames;  // --preroll N, N >= 0
+  std::vector<std::string> joinPaths;  // --join OUT SEGMENT...: the output, then the segments
 
   std::optional<std::string> showPath;        // --show FILE: play this show file, not the embedded show
   std::optional<std::string> exportShowPath;  // --export-show FILE: write the show as a show file and exit

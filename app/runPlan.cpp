@@ -1,10 +1,12 @@
 #include "app/runPlan.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "app/outputCheck.h"
 #include "platform/platform.h"
+#include "render/segment.h"
 #include "show/shippedProject.h"
 #include "show/showSource.h"
 
@@ -32,6 +34,7 @@ bool refuse(std::string& error, std::string reason) {
 
 // Options that only a live run uses, and options that only offline output uses.
 bool checkCombinations(const CommandLine& o, std::string& error) {
+  if (!o.joinPaths.empty()) return true;  // a join takes nothing but --show and --quiet (planJoin)
   const bool render = o.renderPath.has_value(), storyboard = o.storyboardPath.has_value();
   if (render && storyboard) return refuse(error, "--render and --storyboard are separate runs; give one of them");
   if (render || storyboard) {
@@ -49,6 +52,8 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
     return refuse(error, std::string(other) + " goes with --render or --storyboard");
   }
   if (o.quality && !render) return refuse(error, "--quality goes with a video --render");
+  if (o.segmentCount && !render) return refuse(error, "--segment goes with a video --render");
+  if (o.prerollFrames && !o.segmentCount) return refuse(error, "--preroll goes with --segment");
   if (o.everyBeats && !storyboard) return refuse(error, "--every goes with --storyboard");
   if (o.windowed && o.headless) return refuse(error, "--windowed and --headless do not go together: a headless run has no window");
   if ((o.headless || render || storyboard) && !platform::offersBackend(platform::Backend::Headless))
@@ -99,6 +104,24 @@ bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
          writable("--storyboard", job.path, error);
 }
 
+// The segment's file is named after the output; the whole render's range
+// must have a frame for every segment.
+bool planSegment(const CommandLine& o, RunPlan& plan, std::string& error) {
+  RenderJob& job = plan.render;
+  if (job.format.kind != RenderKind::Video)
+    return refuse(error, "--segment goes with a video --render (.mp4 or .mkv)");
+  const long total = renderFrameCount(job.fromBeat, job.toBeat, job.format.fps);
+  if (*o.segmentCount > total)
+    return refuse(error, "--segment " + std::to_string(*o.segmentIndex) + "/" + std::to_string(*o.segmentCount) +
+                             ": the range has only " + std::to_string(total) + " frames");
+  job.segmentIndex = *o.segmentIndex;
+  job.segmentCount = *o.segmentCount;
+  job.prerollFrames = o.prerollFrames.value_or(defaultPrerollFrames);
+  job.showFingerprint = showFingerprint();
+  job.format.path = segmentFileName(job.format.path, job.segmentIndex, job.segmentCount);
+  return true;
+}
+
 bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
   RenderJob& job = plan.render;
   RenderFormat& format = job.format;
@@ -133,11 +156,44 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
     std::snprintf(text, sizeof text, "the range %g to %g is empty", job.fromBeat, job.toBeat);
     return refuse(error, text);
   }
+  if (o.segmentCount && !planSegment(o, plan, error)) return false;
   if (!makeFolderFor(format.path, error)) return false;
   if (format.kind == RenderKind::Pictures)
     return writable("--render", pictureFileName(format.path, 0), error) &&
            writable("--render", format.soundPath, error);
-  return writable("--render", format.path, error);
+  return writable("--render", format.path, error) &&
+         (!o.segmentCount || writable("--render", unfinishedSegmentName(format.path), error));
+}
+
+// --join OUT SEGMENT...: only --show (the show the segments drew, whose
+// music the sound is made from) and --quiet go with it.
+bool planJoin(const CommandLine& o, RunPlan& plan, std::string& error) {
+  CommandLine rest = o;
+  rest.joinPaths.clear();
+  rest.showPath.reset();
+  rest.quiet = false;
+  if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
+      rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
+      rest.quality || rest.everyBeats || rest.scale || rest.profilePath || rest.segmentCount ||
+      rest.prerollFrames)
+    return refuse(error, "--join joins segments into a video; only --show and --quiet go with it");
+  JoinJob& job = plan.join;
+  job.outputPath = o.joinPaths[0];
+  job.segmentPaths.assign(o.joinPaths.begin() + 1, o.joinPaths.end());
+  job.quiet = o.quiet;
+  plan.kind = RunKind::Join;
+  RenderFormat format;
+  if (!describeRenderPath(job.outputPath, format, error)) return refuse(error, "--join" + error.substr(8));
+  if (format.kind != RenderKind::Video)
+    return refuse(error, "--join writes a video; give a name ending in .mp4 or .mkv, not '" + job.outputPath + "'");
+  std::error_code ignored;
+  for (const std::string& segment : job.segmentPaths)
+    if (segment == job.outputPath || std::filesystem::equivalent(segment, job.outputPath, ignored))
+      return refuse(error, "--join: the output '" + job.outputPath + "' is one of the segments");
+  if (job.segmentPaths.size() > maximumSegmentCount)
+    return refuse(error, "--join takes at most " + std::to_string(maximumSegmentCount) + " segments");
+  job.showFingerprint = showFingerprint();
+  return makeFolderFor(job.outputPath, error) && writable("--join", job.outputPath, error);
 }
 
 }  // namespace
@@ -160,6 +216,7 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
     return true;
   }
   if (!plan.profilePath.empty() && !writable("--profile", plan.profilePath, error)) return false;
+  if (!o.joinPaths.empty()) return planJoin(o, plan, error);
   if (o.storyboardPath) return planStoryboard(o, plan, error);
   if (o.renderPath) return planRender(o, plan, error);
   plan.kind = RunKind::Live;
@@ -193,7 +250,8 @@ bool checkExport(const CommandLine& o, std::string& error) {
   rest.showPath.reset();
   if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
       rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
-      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath)
+      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath || rest.segmentCount ||
+      rest.prerollFrames || !rest.joinPaths.empty())
     return refuse(error, "--export-show writes the show and exits; only --show goes with it");
   return true;
 }

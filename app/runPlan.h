@@ -16,6 +16,7 @@ enum class RunKind {
   SoundOnly,   // a range's sound into a WAV, nothing drawn
   Storyboard,  // a range's frames laid out as one picture
   ExportShow,  // the show written as a show file
+  Join,        // the segments of a render joined into one video, nothing drawn
 };
 
 struct RunPlan {
@@ -39,6 +40,7 @@ struct RunPlan {
 
   RenderJob render;          // Render and SoundOnly
   StoryboardJob storyboard;  // Storyboard
+  JoinJob join;              // Join
 };
 
 // Turns parsed options into a plan. Refuses, with a one-line reason and exit

@@ -174,6 +174,7 @@ int playShow(const RunPlan& plan) {
 
 int runPlayer(const RunPlan& plan) {
   if (plan.kind == RunKind::SoundOnly) return renderToFiles(plan.render);
+  if (plan.kind == RunKind::Join) return joinSegments(plan.join);
   startPlayer(plan);
   if (!plan.profilePath.empty()) startProfiling();
   int status = 0;

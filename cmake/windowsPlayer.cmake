@@ -11,7 +11,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${hostBuild}/wind
 file(STRINGS ${hostBuild}/windows/coreSources.txt coreSources)
 list(FILTER coreSources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/platform/")
 # No FFmpeg for Windows here: the player says so if a video is asked for.
-list(FILTER coreSources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/render/videoFile.cpp$")
+list(FILTER coreSources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/render/(videoFile|segmentJoin).cpp$")
 list(APPEND coreSources ${CMAKE_SOURCE_DIR}/render/videoFileUnavailable.cpp)
 file(GLOB win32Sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/win32/*.cpp)
 

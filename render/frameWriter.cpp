@@ -4,8 +4,8 @@
 
 #include "gl/glFunctions.h"
 
-FrameWriter::FrameWriter(RenderOutput& output, int width, int height, bool withPictures)
-    : output(output), width(width), height(height), withPictures(withPictures),
+FrameWriter::FrameWriter(RenderOutput& output, int width, int height, bool withPictures, long firstIndex)
+    : output(output), width(width), height(height), withPictures(withPictures), firstIndex(firstIndex),
       frameBytes(static_cast<size_t>(width) * height * 4) {
   freeJobs.resize(framesInFlight);
   if (withPictures) {
@@ -58,14 +58,14 @@ void FrameWriter::capture(std::vector<int16_t> sound) {
   const long index = captured++;
   if (!withPictures) {
     Job job = takeFreeJob();
-    job.index = index;
+    job.index = firstIndex + index;
     job.sound = std::move(sound);
     job.pixels.clear();
     push(std::move(job));
     return;
   }
   startReadback(index % pixelBufferCount);
-  if (index > 0) queueReadback((index - 1) % pixelBufferCount, index - 1, std::move(pendingSound));
+  if (index > 0) queueReadback((index - 1) % pixelBufferCount, firstIndex + index - 1, std::move(pendingSound));
   pendingSound = std::move(sound);
 }
 
@@ -109,7 +109,7 @@ void FrameWriter::work() {
 
 bool FrameWriter::finish() {
   if (withPictures && captured > 0)
-    queueReadback((captured - 1) % pixelBufferCount, captured - 1, std::move(pendingSound));
+    queueReadback((captured - 1) % pixelBufferCount, firstIndex + captured - 1, std::move(pendingSound));
   {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return queue.empty() && freeJobs.size() == framesInFlight; });

@@ -17,7 +17,8 @@
 class FrameWriter {
  public:
   // withPictures false: sound only, nothing is read back (no GL needed).
-  FrameWriter(RenderOutput& output, int width, int height, bool withPictures);
+  // Frames are numbered from firstIndex (a segment's place in the whole render).
+  FrameWriter(RenderOutput& output, int width, int height, bool withPictures, long firstIndex = 0);
   ~FrameWriter();
 
   // Takes the frame just drawn into the window's framebuffer, and the sound
@@ -48,6 +49,7 @@ class FrameWriter {
   RenderOutput& output;
   int width, height;
   bool withPictures;
+  long firstIndex;
   size_t frameBytes;
   unsigned pixelBuffers[pixelBufferCount] = {};
   long captured = 0;

@@ -1,5 +1,6 @@
 #include "render/render.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "render/frameWriter.h"
+#include "render/segment.h"
 #include "render/renderProgress.h"
 #include "render/storyboard.h"
 #include "gl/displayMode.h"
@@ -115,44 +117,89 @@ std::string describeOutput(const RenderFormat& format) {
   return format.path;
 }
 
-// Draws (unless sound only) and hands over frame after frame until the range
-// is done, a write fails or a stop signal arrives; returns the frames drawn.
-long renderRange(const RenderJob& job, FrameWriter& writer, long total, bool draws) {
+// The frames a run draws, [drawFrom, end), of which it keeps [keepFrom, end):
+// the whole range, or a segment after its pre-roll.
+struct FrameSpan {
+  long drawFrom = 0;
+  long keepFrom = 0;
+  long end = 0;
+};
+
+// Draws (unless sound only) and hands over frame after frame until the span
+// is done, a write fails or a stop signal arrives; returns the frames kept.
+// `origin` is the clock's position at frame 0 of the whole range.
+long renderRange(const RenderJob& job, FrameWriter& writer, const FrameSpan& span, uint64_t origin, bool draws) {
   const int fps = job.format.fps;
-  RenderProgress progress(total, job.quiet);
-  const uint64_t first = musicPosition();
+  RenderProgress progress(span.end - span.drawFrom, job.quiet);
   std::vector<int16_t> sound;
-  long k = 0;
-  for (; k < total && !stopSignal && !writer.failed(); ++k) {
+  long k = span.drawFrom;
+  for (; k < span.end && !stopSignal && !writer.failed(); ++k) {
     if (draws) {
       runFrame();
       platform::swapBuffers();
     }
-    const uint64_t begin = steppedFrameStart(static_cast<uint64_t>(k), fps);
-    const uint32_t frames = static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(k) + 1, fps) - begin);
-    sound.resize(static_cast<size_t>(frames) * renderSoundChannels);
-    musicSamples(first + begin, frames, sound.data());
-    writer.capture(sound);
+    if (k >= span.keepFrom) {
+      const uint64_t begin = steppedFrameStart(static_cast<uint64_t>(k), fps);
+      const uint32_t frames = static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(k) + 1, fps) - begin);
+      sound.resize(job.format.withSound ? static_cast<size_t>(frames) * renderSoundChannels : 0);
+      if (!sound.empty()) musicSamples(origin + begin, frames, sound.data());
+      writer.capture(sound);
+    }
     musicFrameDrawn();
-    progress.update(k + 1);
+    progress.update(k + 1 - span.drawFrom);
   }
   progress.end();
-  return k;
+  return k > span.keepFrom ? k - span.keepFrom : 0;
+}
+
+// A segment starts its clock and its frame count where the whole render
+// has them at its first pre-roll frame; the frames before are skipped.
+FrameSpan startFrames(const RenderJob& job, long total) {
+  FrameSpan span{0, 0, total};
+  if (job.segmentCount > 0) {
+    const SegmentFrames part = segmentFrames(total, job.segmentIndex, job.segmentCount);
+    span = {std::max(0L, part.first - job.prerollFrames), part.first, part.end};
+  }
+  for (long k = 0; k < span.drawFrom; ++k) musicFrameDrawn();
+  frameCounter = static_cast<int32_t>(span.drawFrom);
+  return span;
+}
+
+// A segment is written under its unfinished name and renamed once complete,
+// so that a join never takes an interrupted one for a finished one.
+bool publishSegment(const RenderJob& job, const RenderFormat& written) {
+  std::error_code code;
+  std::filesystem::rename(written.path, job.format.path, code);
+  if (!code) return true;
+  std::fprintf(stderr, "brantivo: cannot rename %s to %s: %s\n", written.path.c_str(), job.format.path.c_str(),
+               code.message().c_str());
+  return false;
 }
 
 }  // namespace
 
 int renderToFiles(const RenderJob& job) {
-  const RenderFormat& format = job.format;
+  RenderFormat format = job.format;
   const bool draws = format.kind != RenderKind::Sound;
   const long total = renderFrameCount(job.fromBeat, job.toBeat, format.fps);
+  if (job.segmentCount > 0) {
+    const SegmentFrames part = segmentFrames(total, job.segmentIndex, job.segmentCount);
+    format.path = unfinishedSegmentName(job.format.path);
+    format.withSound = false;
+    format.comment = formatSegmentTag({job.segmentIndex, job.segmentCount, total, part.first, part.end, job.fromBeat,
+                                       job.toBeat, format.fps, format.width, format.height, job.audioNone,
+                                       job.showFingerprint});
+  }
   std::string error;
   std::unique_ptr<RenderOutput> output = openRenderOutput(format, error);
   if (!output) {
     std::fprintf(stderr, "brantivo: cannot write %s\n", error.c_str());
     return 1;
   }
+  // A segment plays the track too: the scopes draw it.
   startSteppedMusic(job.fromBeat, format.fps, !job.audioNone);
+  const uint64_t origin = musicPosition();
+  const FrameSpan span = startFrames(job, total);
   stopSignal = 0;
   auto previousInterrupt = std::signal(SIGINT, requestStop);
   auto previousTerminate = std::signal(SIGTERM, requestStop);
@@ -163,8 +210,8 @@ int renderToFiles(const RenderJob& job) {
   long drawn = 0;
   bool ok = false;
   {
-    FrameWriter writer(*output, format.width, format.height, draws);
-    drawn = renderRange(job, writer, total, draws);
+    FrameWriter writer(*output, format.width, format.height, draws, span.keepFrom);
+    drawn = renderRange(job, writer, span, origin, draws);
     ok = writer.finish();
   }
   std::signal(SIGINT, previousInterrupt);
@@ -184,12 +231,14 @@ int renderToFiles(const RenderJob& job) {
   const double seconds = static_cast<double>(steppedFrameStart(static_cast<uint64_t>(drawn), format.fps)) / musicSampleRate;
   const double megabytes = static_cast<double>(bytesOnDisk(format, drawn)) / 1e6;
   if (stopSignal) {
+    const long kept = span.end - span.keepFrom;
     std::fprintf(stderr, "brantivo: stopped after frame %ld of %ld (beat %.2f); %s holds the first %.2f s, %.1f MB\n",
-                 drawn, total, job.fromBeat + seconds * musicSampleRate / samplesPerBeat,
+                 drawn, kept, job.fromBeat + static_cast<double>(steppedFrameStart(static_cast<uint64_t>(span.keepFrom + drawn), format.fps)) / samplesPerBeat,
                  describeOutput(format).c_str(), seconds, megabytes);
     return 130;
   }
-  std::fprintf(stderr, "brantivo: wrote %s: %ld frames, %.2f s, %.1f MB\n", describeOutput(format).c_str(), drawn,
-               seconds, megabytes);
+  if (job.segmentCount > 0 && !publishSegment(job, format)) return 1;
+  std::fprintf(stderr, "brantivo: wrote %s: %ld frames, %.2f s, %.1f MB\n", describeOutput(job.format).c_str(),
+               drawn, seconds, megabytes);
   return 0;
 }

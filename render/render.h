@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "render/renderOutput.h"
 
@@ -16,6 +17,21 @@ struct RenderJob {
   double toBeat = 0;
   bool audioNone = false;  // silence, on the frame-stepped clock
   bool quiet = false;      // no progress line
+  // A segment of a video render (see segment.h): segmentCount 0 renders the
+  // whole range. format.path is then the segment's own file name.
+  int segmentIndex = 0;
+  int segmentCount = 0;
+  long prerollFrames = 0;
+  std::string showFingerprint;
+};
+
+// The join of a segmented render: the segment files, in any order, into one
+// video file whose pictures are copied and whose sound is made once.
+struct JoinJob {
+  std::string outputPath;
+  std::vector<std::string> segmentPaths;
+  bool quiet = false;
+  std::string showFingerprint;  // of the show this run loaded; every segment must match it
 };
 
 // Classifies FILE of a render by its name (a video, numbered pictures, a
@@ -37,3 +53,8 @@ long renderFrameCount(double from, double to, int fps);
 // Returns the exit code: 0 done, 1 a write failed, 130 stopped by SIGINT or
 // SIGTERM.
 int renderToFiles(const RenderJob& job);
+
+// Checks every segment, then writes the joined file (no window needed).
+// Returns the exit code: 0 done, 1 a segment is missing, unfinished or does
+// not belong to the set (one line naming it), or the file cannot be written.
+int joinSegments(const JoinJob& job);

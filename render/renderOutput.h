@@ -17,6 +17,8 @@ struct RenderFormat {
   int height = 0;
   int fps = 60;
   int quality = -1;       // video: constant quality (CRF); -1 the default
+  bool withSound = true;  // video: false for a segment, whose sound the join makes
+  std::string comment;    // video: stored in the container's comment (a segment's tag)
 };
 
 // Sound is always 16-bit stereo at 44,100 Hz, interleaved.

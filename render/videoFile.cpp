@@ -22,14 +22,15 @@ std::string describeAvError(int code) {
   return text;
 }
 
-class VideoFile final : public RenderOutput {
+class VideoFile final : public CopiedVideoFile {
  public:
-  explicit VideoFile(const RenderFormat& format) : format(format) {}
+  VideoFile(const RenderFormat& format, const AVCodecParameters* copied) : format(format), copied(copied) {}
   ~VideoFile() override;
 
   bool open();
   bool writeFrame(const uint8_t* rgba, long index) override;
   bool writeSound(const int16_t* samples, uint32_t frames) override;
+  bool writeVideoPacket(AVPacket* packet, int num, int den) override;
   bool finish() override;
   bool discard() override;
 
@@ -40,7 +41,10 @@ class VideoFile final : public RenderOutput {
   bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
   bool encodeSoundFrame(uint32_t frames);
 
+  bool openCopiedStream();
+
   RenderFormat format;
+  const AVCodecParameters* copied;  // null: the pictures are encoded here
   AVFormatContext* container = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* sound = nullptr;
@@ -103,6 +107,16 @@ bool VideoFile::openVideoStream() {
   return true;
 }
 
+bool VideoFile::openCopiedStream() {
+  videoStream = avformat_new_stream(container, nullptr);
+  if (!videoStream) return fail(format.path, "out of memory");
+  if (const int code = avcodec_parameters_copy(videoStream->codecpar, copied); code < 0) return failAv(code);
+  videoStream->codecpar->codec_tag = 0;
+  videoStream->time_base = AVRational{1, format.fps};
+  videoStream->avg_frame_rate = AVRational{format.fps, 1};
+  return true;
+}
+
 bool VideoFile::openSoundStream() {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!codec) return fail(format.path, "no AAC encoder in this FFmpeg");
@@ -138,7 +152,9 @@ bool VideoFile::open() {
   if (const int code = avformat_alloc_output_context2(&container, nullptr, nullptr, format.path.c_str()); code < 0)
     return failAv(code);
   packet = av_packet_alloc();
-  if (!openVideoStream() || !openSoundStream()) return false;
+  if (!(copied ? openCopiedStream() : openVideoStream())) return false;
+  if (format.withSound && !openSoundStream()) return false;
+  if (!format.comment.empty()) av_dict_set(&container->metadata, "comment", format.comment.c_str(), 0);
   if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0)
     return failAv(code);
   // Written in self-contained parts, each on disk as soon as it is complete,
@@ -175,6 +191,7 @@ bool VideoFile::encode(AVCodecContext* codec, AVStream* stream, const AVFrame* f
 }
 
 bool VideoFile::writeFrame(const uint8_t* rgba, long index) {
+  if (!video) return fail(format.path, "pictures of a joined file are copied, not drawn");
   if (av_frame_make_writable(picture) < 0) return fail(format.path, "out of memory");
   // GL rows run bottom-up: start at the last row and step backwards.
   const int stride = format.width * 4;
@@ -199,6 +216,7 @@ bool VideoFile::encodeSoundFrame(uint32_t frames) {
 }
 
 bool VideoFile::writeSound(const int16_t* samples, uint32_t frames) {
+  if (!sound) return true;
   pendingSound.insert(pendingSound.end(), samples, samples + frames * renderSoundChannels);
   const uint32_t frameSize = static_cast<uint32_t>(sound->frame_size);
   while (pendingSound.size() >= frameSize * renderSoundChannels)
@@ -206,16 +224,25 @@ bool VideoFile::writeSound(const int16_t* samples, uint32_t frames) {
   return true;
 }
 
+bool VideoFile::writeVideoPacket(AVPacket* copy, int num, int den) {
+  av_packet_rescale_ts(copy, AVRational{num, den}, videoStream->time_base);
+  copy->stream_index = videoStream->index;
+  copy->pos = -1;
+  if (const int written = av_interleaved_write_frame(container, copy); written < 0) return failAv(written);
+  if (container->pb->error < 0) return failAv(container->pb->error);
+  return true;
+}
+
 bool VideoFile::finish() {
   if (!error().empty()) return false;
   const uint32_t rest = static_cast<uint32_t>(pendingSound.size() / renderSoundChannels);
-  if (rest > 0) {
+  if (sound && rest > 0) {
     // The AAC encoder takes a short last frame; where one would not, pad it.
     if (!(sound->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
       pendingSound.resize(static_cast<size_t>(sound->frame_size) * renderSoundChannels, 0);
     if (!encodeSoundFrame(static_cast<uint32_t>(pendingSound.size() / renderSoundChannels))) return false;
   }
-  if (!encode(video, videoStream, nullptr) || !encode(sound, soundStream, nullptr)) return false;
+  if ((video && !encode(video, videoStream, nullptr)) || (sound && !encode(sound, soundStream, nullptr))) return false;
   if (const int code = av_write_trailer(container); code < 0) return failAv(code);
   if (container->pb->error < 0) return failAv(container->pb->error);
   closed = true;
@@ -233,7 +260,12 @@ bool VideoFile::discard() {
 }  // namespace
 
 std::unique_ptr<RenderOutput> openVideoFile(const RenderFormat& format, std::string& error) {
-  auto file = std::make_unique<VideoFile>(format);
+  return openCopiedVideoFile(format, nullptr, error);
+}
+
+std::unique_ptr<CopiedVideoFile> openCopiedVideoFile(const RenderFormat& format, const AVCodecParameters* video,
+                                                     std::string& error) {
+  auto file = std::make_unique<VideoFile>(format, video);
   if (!file->open()) {
     error = file->error();
     file->discard();

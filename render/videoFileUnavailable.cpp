@@ -1,8 +1,17 @@
 // Builds without FFmpeg's libraries (the Windows player) write pictures and
-// sound but no video file.
+// sound but no video file, and join no segments.
+#include <cstdio>
+
+#include "render/render.h"
 #include "render/videoFile.h"
 
 std::unique_ptr<RenderOutput> openVideoFile(const RenderFormat& format, std::string& error) {
   error = format.path + ": video files are not available in this build";
   return nullptr;
+}
+
+int joinSegments(const JoinJob& job) {
+  std::fprintf(stderr, "brantivo: cannot join into %s: video files are not available in this build\n",
+               job.outputPath.c_str());
+  return 1;
 }

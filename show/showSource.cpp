@@ -1,5 +1,6 @@
 #include "show/showSource.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -53,4 +54,15 @@ bool exportShow(const std::string& path, std::string& error) {
     return error = "cannot write '" + path + "': " + e.message(), false;
   }
   return true;
+}
+
+std::string showFingerprint() {
+  // FNV-1a over the show as a show file would hold it: the embedded show and
+  // its exported file give the same fingerprint.
+  const std::string text = show::writeShowText(chosenShow ? *chosenShow : show::shippedShowDocument());
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
 }

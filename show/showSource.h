@@ -11,3 +11,7 @@ bool chooseShowFile(const std::string& path, std::string& error);
 // Writes the show chosen (the embedded one unless a file was chosen) as a show
 // file; the file appears whole or not at all.
 bool exportShow(const std::string& path, std::string& error);
+
+// A short fingerprint of the chosen show (16 hex digits): two runs that draw
+// the same show give the same one.
+std::string showFingerprint();

@@ -59,6 +59,8 @@ TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
       {"--fps", "0"},       {"--fps", "241"},     {"--quality", "52"}, {"--every", "0"},
       {"--scale", "0"},     {"--scale", "1.5"},   {"--render", ""},    {"--profile", ""},
       {"--frames", "99999999999999999999"},
+      {"--segment", "2"},   {"--segment", "0/4"}, {"--segment", "5/4"}, {"--segment", "1/10000"},
+      {"--segment", "a/b"}, {"--preroll", "-1"},  {"--preroll", "100001"}, {"--join", "out.mp4"},
   };
   for (const auto& args : bad) {
     CommandLine o;

@@ -38,6 +38,14 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--render", "s.wav", "--mode", "640x360"}, "does not go with --mode"},
       {{"--windowed", "--headless"}, "do not go together"},
       {{"--export-show", "s.json", "--headless"}, "only --show goes with it"},
+      {{"--segment", "1/2"}, "--segment goes with a video --render"},
+      {{"--render", "s.png/", "--segment", "1/2"}, "--segment goes with a video --render"},
+      {{"--render", "s.mp4", "--preroll", "10"}, "--preroll goes with --segment"},
+      {{"--render", "s.mp4", "--fps", "1", "--to", "2", "--segment", "1/2"}, "the range has only 1 frames"},
+      {{"--join", "o.mp4", "a.mp4", "--mode", "64x64"}, "only --show and --quiet go with it"},
+      {{"--join", "o.mp4", "a.mp4", "--render", "x.mp4"}, "only --show and --quiet go with it"},
+      {{"--join", "o.wav", "a.mp4"}, "--join writes a video"},
+      {{"--join", "o.mp4", "o.mp4"}, "is one of the segments"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -78,6 +86,18 @@ TEST(RunPlanTest, SettlesWhatEachKindOfRunImplies) {
   EXPECT_EQ(p.modeWidth, 480);
   EXPECT_EQ(p.modeHeight, 202);
   EXPECT_DOUBLE_EQ(p.storyboard.everyBeats, 16);
+  ASSERT_TRUE(plan({"--render", video.c_str(), "--segment", "3/12"}, p, error)) << error;
+  EXPECT_EQ(p.render.format.path, folder + "/v.segment-03-of-12.mp4");
+  EXPECT_EQ(p.render.segmentIndex, 3);
+  EXPECT_EQ(p.render.prerollFrames, 30);
+  EXPECT_EQ(p.render.showFingerprint.size(), 16u);
+  const std::string show = p.render.showFingerprint;
+
+  ASSERT_TRUE(plan({"--join", video.c_str(), "a.mp4", "b.mp4", "--quiet"}, p, error)) << error;
+  EXPECT_EQ(p.kind, RunKind::Join);
+  EXPECT_EQ(p.join.outputPath, video);
+  EXPECT_EQ(p.join.segmentPaths, (std::vector<std::string>{"a.mp4", "b.mp4"}));
+  EXPECT_EQ(p.join.showFingerprint, show);
   std::filesystem::remove_all(folder);
 }
 

@@ -119,6 +119,7 @@ case $case_name in
       [ "$(complete_line "brantivo --audio ")" = "none" ] || exit 1
       [ "$(complete_line "brantivo --render sh")" = "show.mp4" ] || { echo "files: $(complete_line "brantivo --render sh")"; exit 1; }
       [ -z "$(complete_line "brantivo --fps ")" ] || exit 1
+      [ "$(complete_line "brantivo --join out.mp4 sh")" = "show.mp4" ] || { echo "segments: $(complete_line "brantivo --join out.mp4 sh")"; exit 1; }
     ' completion "$root/usr/share/bash-completion/completions/brantivo" "$work" || fail "completion"
     ;;
   *) fail "no case $case_name" ;;

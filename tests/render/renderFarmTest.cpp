@@ -1,0 +1,367 @@
+// A render divided into segments and joined again: the segments' frames and
+// names, the description a segment carries, and the whole path through GNU
+// parallel and through a one-node Slurm cluster of the test's own, compared
+// with the same range rendered whole. Small pictures and a few beats: every
+// frame costs the show's targets at --scale on the CPU renderer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/segment.h"
+#include "tests/support/playerRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
+const std::string farmScript = std::string(BRANTIVO_SOURCE_DIR) + "/scripts/render-farm.sh";
+
+// Beats 56 to 62 move the camera through the scene, so temporal
+// antialiasing, motion blur and the delayed camera all carry history.
+// Lossless video (--quality 0): a decoded frame is exactly what was drawn.
+constexpr int width = 160, height = 68;
+// The farm's segments draw 12 frames of pre-roll (of 43 in all).
+const std::string rangeOptions = "--mode 160x68 --scale 0.25 --fps 15 --from 56 --to 62 --quality 0";
+const std::string segmentOptions = rangeOptions + " --preroll 12";
+
+struct Command {
+  int exitCode = -1;
+  std::string output;
+};
+
+Command runShell(const std::string& command) {
+  Command run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the comparison needs of a video: its frames' times, its pictures as
+// RGB and its sound as decoded 16-bit samples (through the ffmpeg tools).
+struct Decoded {
+  std::string frameTimes;
+  std::vector<std::string> pictures;
+  std::string sound;
+};
+
+Decoded decode(const fs::path& video) {
+  Decoded d;
+  const std::string q = "'" + video.string() + "'";
+  // Key frames print their side data too: keep the times alone.
+  const std::string probed =
+      runShell("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + q).output;
+  for (size_t at = 0; at < probed.size();) {
+    const size_t end = std::min(probed.find_first_of(",\n", at), probed.size());
+    if (end > at) d.frameTimes += probed.substr(at, end - at) + "\n";
+    at = end + 1;
+  }
+  const fs::path rgb = video.string() + ".rgb", pcm = video.string() + ".pcm";
+  runShell("ffmpeg -y -v error -i " + q + " -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "'");
+  runShell("ffmpeg -y -v error -i " + q + " -map 0:a -f s16le '" + pcm.string() + "'");
+  const std::string pixels = readFile(rgb);
+  const size_t frameBytes = static_cast<size_t>(width) * height * 3;
+  for (size_t at = 0; at + frameBytes <= pixels.size(); at += frameBytes) d.pictures.push_back(pixels.substr(at, frameBytes));
+  d.sound = readFile(pcm);
+  fs::remove(rgb);
+  fs::remove(pcm);
+  return d;
+}
+
+double psnr(const std::string& a, const std::string& b) {
+  double squares = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+    squares += d * d;
+  }
+  if (squares == 0) return INFINITY;
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares);
+}
+
+class RenderFarm : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = freshFolder("farm");
+    const PlayerRun whole = runPlayer("--render " + (folder / "whole.mp4").string() + " --quiet " + rangeOptions, showRoot);
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    wholeRender = decode(folder / "whole.mp4");
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder); }
+
+  // The joined file equals the whole render: the same frames at the same
+  // times, the same sound sample for sample, the first segment's pictures
+  // identical and every later one within 50 dB. Later segments start from a
+  // pre-roll, not from frame 0, so their histories (temporal antialiasing
+  // above all) differ in the last bits for a while.
+  static void expectEqualsWhole(const fs::path& joined, int segments) {
+    const Decoded d = decode(joined);
+    ASSERT_FALSE(wholeRender.pictures.empty());
+    EXPECT_EQ(d.frameTimes, wholeRender.frameTimes);
+    ASSERT_EQ(d.pictures.size(), wholeRender.pictures.size());
+    EXPECT_TRUE(d.sound == wholeRender.sound) << "sound: " << d.sound.size() << " bytes, whole "
+                                              << wholeRender.sound.size();
+    const long total = static_cast<long>(d.pictures.size());
+    const long firstSeam = segmentFrames(total, 2, segments).first;
+    double worstSeam = INFINITY, worst = INFINITY;
+    long identical = 0;
+    for (long k = 0; k < total; ++k) {
+      const double p = psnr(d.pictures[k], wholeRender.pictures[k]);
+      if (k < firstSeam) {
+        EXPECT_EQ(p, INFINITY) << "frame " << k << " of the first segment differs";
+      }
+      EXPECT_GE(p, 50.0) << "frame " << k;
+      bool atSeam = false;
+      for (int i = 2; i <= segments; ++i) atSeam = atSeam || segmentFrames(total, i, segments).first == k;
+      if (atSeam) worstSeam = std::min(worstSeam, p);
+      worst = std::min(worst, p);
+      identical += p == INFINITY;
+    }
+    std::printf("%s: %ld frames, %ld identical to the whole render's; worst seam %.1f dB, worst frame %.1f dB\n",
+                joined.filename().c_str(), total, identical, worstSeam, worst);
+  }
+
+  static std::string farm(const std::string& options, const fs::path& out) {
+    return "cd '" + showRoot + "' && '" + farmScript + "' --brantivo '" + BRANTIVO_BINARY + "' " + options + " '" +
+           out.string() + "' -- " + segmentOptions;
+  }
+
+  static inline fs::path folder;
+  static inline Decoded wholeRender;
+};
+
+TEST(Segments, FramesCoverTheRangeInOrder) {
+  for (const long total : {1L, 7L, 10L, 3969L})
+    for (const int count : {1, 3, 4, 7}) {
+      if (count > total) continue;
+      long next = 0;
+      for (int i = 1; i <= count; ++i) {
+        const SegmentFrames part = segmentFrames(total, i, count);
+        EXPECT_EQ(part.first, next) << total << " frames, segment " << i << "/" << count;
+        EXPECT_GE(part.end - part.first, total / count);
+        EXPECT_LE(part.end - part.first, total / count + 1);
+        next = part.end;
+      }
+      EXPECT_EQ(next, total);
+    }
+}
+
+TEST(Segments, NamesAndTags) {
+  EXPECT_EQ(segmentFileName("out/show.mp4", 3, 12), "out/show.segment-03-of-12.mp4");
+  EXPECT_EQ(segmentFileName("show.mkv", 1, 1), "show.segment-1-of-1.mkv");
+  EXPECT_EQ(unfinishedSegmentName("out/show.segment-03-of-12.mp4"), "out/show.segment-03-of-12.unfinished.mp4");
+
+  const SegmentTag tag{2, 4, 100, 25, 50, 0.1, 140, 60, 1920, 1080, true, "0123456789abcdef"};
+  const std::optional<SegmentTag> back = parseSegmentTag(formatSegmentTag(tag));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(formatSegmentTag(*back), formatSegmentTag(tag));
+  EXPECT_EQ(back->fromBeat, 0.1);
+  const std::string good = formatSegmentTag(tag);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  for (const std::string& bad :
+       {std::string(""), std::string("Lavf59"), replaced("index=2", "index=5"), replaced("index=2", "index=0"),
+        replaced("first=25", "first=-1"), replaced("end=50", "end=25"), replaced("end=50", "end=101"),
+        replaced("fps=60", "fps=0"), replaced("size=1920x1080", "size=1920"), replaced("size=1920x1080", "size=1x1"),
+        replaced("from=0.1", "from=nan"), replaced("audio=none", "audio=loud"),
+        replaced("show=0123456789abcdef", "show="), replaced("count=4", "count=99999999999"), good + std::string(400, 'x')})
+    EXPECT_FALSE(parseSegmentTag(bad)) << bad;
+}
+
+TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
+  const fs::path out = folder / "parallel.mp4";
+  const Command run = runShell(farm("--segments 4 --jobs 2", out));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("0 of 4 segments"), std::string::npos) << run.output;
+  expectEqualsWhole(out, 4);
+
+  // A segment killed while it draws leaves only its unfinished file: the
+  // join names it, and the same farm command renders that one alone. The
+  // killed run has a longer range (beats 60 to 100), so that it is surely
+  // still drawing when the kill lands.
+  const fs::path second = segmentFileName(out.string(), 2, 4);
+  fs::remove(second);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(showRoot.c_str()) != 0) _exit(127);
+    execl(BRANTIVO_BINARY, "brantivo", "--render", out.c_str(), "--segment", "2/4", "--quiet", "--mode", "160x68",
+          "--scale", "0.25", "--fps", "15", "--from", "60", "--to", "100", "--quality", "0",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const fs::path unfinished = unfinishedSegmentName(second.string());
+  for (int i = 0; i < 600 && !fs::exists(unfinished); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(fs::exists(unfinished));
+  ASSERT_FALSE(fs::exists(second));
+
+  const fs::path joined = folder / "refused.mp4";
+  std::string segments;
+  for (int i = 1; i <= 4; ++i) segments += " " + segmentFileName(out.string(), i, 4);
+  const PlayerRun refused = runPlayer("--join " + joined.string() + segments, showRoot);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.output.find(second.string() + ": unfinished"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(joined));
+
+  const Command again = runShell(farm("--segments 4 --jobs 2", out));
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.output.find("3 of 4 segments"), std::string::npos) << again.output;
+  expectEqualsWhole(out, 4);
+}
+
+// Segments that do not make one render are refused, before anything is
+// written, with one line naming the file. Cheap segments: no pre-roll.
+TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
+  const fs::path f = folder / "refusals";
+  const std::string small = " --quiet --scale 0.25 --fps 5 --from 56 --preroll 0";
+  const std::string hello = std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json";
+  for (const std::string& run :
+       {std::string("s.mp4 --segment 1/2 --to 58 --mode 64x28"), std::string("s.mp4 --segment 2/2 --to 58 --mode 64x28"),
+        std::string("range.mp4 --segment 2/2 --to 59 --mode 64x28"), std::string("size.mp4 --segment 2/2 --to 58 --mode 96x40")}) {
+    const PlayerRun r = runPlayer("--render " + (f / run).string() + small, showRoot);
+    ASSERT_EQ(r.exitCode, 0) << run << "\n" << r.output;
+  }
+  const std::string one = (f / "s.segment-1-of-2.mp4").string(), two = (f / "s.segment-2-of-2.mp4").string();
+  std::ofstream(f / "text.mp4") << "not a video";
+  const std::string segment = readFile(two);
+  std::ofstream(f / "cut.segment-2-of-2.mp4", std::ios::binary) << segment.substr(0, segment.size() * 3 / 4);
+  const PlayerRun whole = runPlayer("--join " + (f / "good.mp4").string() + " " + two + " " + one + " --quiet", showRoot);
+  ASSERT_EQ(whole.exitCode, 0) << "the segments in any order: " << whole.output;
+
+  const struct {
+    std::string segments;
+    std::string says;
+  } cases[] = {
+      {one + " " + (f / "none.mp4").string(), (f / "none.mp4").string() + ": missing"},
+      {one + " " + (f / "text.mp4").string(), (f / "text.mp4").string() + ": not a video file"},
+      {one + " " + (folder / "whole.mp4").string(), "whole.mp4: not a segment of a render"},
+      {one + " " + (f / "range.segment-2-of-2.mp4").string(), "range.segment-2-of-2.mp4: from another render (beats 56 to 59"},
+      {one + " " + (f / "size.segment-2-of-2.mp4").string(), "size.segment-2-of-2.mp4: from another render"},
+      {one + " " + two + " --show " + hello, "s.segment-1-of-2.mp4: drawn from another show"},
+      {one, "s.segment-1-of-2.mp4: segment 1 of 2, but 1 segments were given"},
+      {one + " " + one, "are both segment 1"},
+      {one + " " + (f / "cut.segment-2-of-2.mp4").string(), "cut.segment-2-of-2.mp4: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const fs::path out = f / "joined.mp4";
+    const PlayerRun r = runPlayer("--join " + out.string() + " " + c.segments, showRoot);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A one-node Slurm of the test's own: munge, slurmctld and slurmd, with
+// every file in a temporary folder and private ports; stopped by their pid
+// files when the test ends.
+class OwnSlurm {
+ public:
+  explicit OwnSlurm(const fs::path& folder) : folder(folder) {}
+  ~OwnSlurm() { stop(); }
+
+  // Empty when the cluster runs; otherwise what went wrong.
+  std::string start() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string name = host;
+    name = name.substr(0, name.find('.'));
+    for (const char* d : {"state", "spool", "log"}) fs::create_directories(folder / d);
+    const fs::path key = folder / "munge.key";
+    {
+      std::ofstream out(key, std::ios::binary);
+      std::random_device random;
+      for (int i = 0; i < 1024; ++i) out.put(static_cast<char>(random()));
+    }
+    chmod(key.c_str(), 0400);
+    socket = (folder / "munge.socket").string();
+    const Command munge = runShell("munged --key-file='" + key.string() + "' --socket='" + socket + "' --pid-file='" +
+                                   (folder / "munged.pid").string() + "' --log-file='" + (folder / "log/munged.log").string() +
+                                   "' --seed-file='" + (folder / "munged.seed").string() + "' -f");
+    if (munge.exitCode != 0) return "munged: " + munge.output;
+    const int port = 20000 + static_cast<int>(getpid() % 10000) * 2;
+    std::ofstream conf(folder / "slurm.conf");
+    conf << "ClusterName=brantivo-test\nSlurmctldHost=" << name << "\nSlurmUser=root\nAuthType=auth/munge\n"
+         << "AuthInfo=socket=" << socket << "\nCredType=cred/munge\nStateSaveLocation=" << (folder / "state").string()
+         << "\nSlurmdSpoolDir=" << (folder / "spool").string() << "\nSlurmctldPidFile=" << (folder / "slurmctld.pid").string()
+         << "\nSlurmdPidFile=" << (folder / "slurmd.pid").string() << "\nSlurmctldLogFile="
+         << (folder / "log/slurmctld.log").string() << "\nSlurmdLogFile=" << (folder / "log/slurmd.log").string()
+         << "\nSlurmctldPort=" << port << "\nSlurmdPort=" << port + 1
+         << "\nProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\nSelectType=select/cons_tres\n"
+         << "SelectTypeParameters=CR_Core\nJobAcctGatherType=jobacct_gather/none\nReturnToService=2\n"
+         << "MpiDefault=none\nNodeName=" << name << " CPUs=2 RealMemory=4000 State=UNKNOWN\n"
+         << "PartitionName=render Nodes=" << name << " Default=YES MaxTime=INFINITE State=UP\n";
+    conf.close();
+    setenv("SLURM_CONF", (folder / "slurm.conf").c_str(), 1);
+    const Command controller = runShell("slurmctld -c");
+    if (controller.exitCode != 0) return "slurmctld: " + controller.output + readFile(folder / "log/slurmctld.log");
+    const Command node = runShell("slurmd");
+    if (node.exitCode != 0) return "slurmd: " + node.output + readFile(folder / "log/slurmd.log");
+    for (int i = 0; i < 600; ++i) {
+      const std::string state = runShell("sinfo -h -o %t").output;
+      if (state.rfind("idle", 0) == 0) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "the node never became idle: " + readFile(folder / "log/slurmd.log");
+  }
+
+  void stop() {
+    for (const char* pidFile : {"slurmd.pid", "slurmctld.pid", "munged.pid"}) {
+      const std::string text = readFile(folder / pidFile);
+      const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
+      if (pid <= 1) continue;
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (kill(pid, 0) == 0) kill(pid, SIGKILL);
+      fs::remove(folder / pidFile);
+    }
+    unsetenv("SLURM_CONF");
+  }
+
+ private:
+  fs::path folder;
+  std::string socket;
+};
+
+TEST_F(RenderFarm, FourSegmentsAsASlurmArrayEqualTheWholeRender) {
+  if (geteuid() != 0) GTEST_SKIP() << "a Slurm of the test's own runs its daemons as root";
+  OwnSlurm slurm(folder / "slurm");
+  const std::string problem = slurm.start();
+  ASSERT_EQ(problem, "") << "the test's own Slurm did not start";
+  const fs::path out = folder / "slurm.mp4";
+  const Command run = runShell(farm("--engine slurm --segments 4 --wait", out));
+  ASSERT_EQ(run.exitCode, 0) << run.output << readFile(folder / "slurm.join.log");
+  EXPECT_NE(run.output.find("as array job"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the join as job"), std::string::npos) << run.output;
+  expectEqualsWhole(out, 4);
+}
+
+}  // namespace
