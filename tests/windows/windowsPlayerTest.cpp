@@ -419,7 +419,8 @@ TEST(WindowsBuild, ProgramsAndZipsAreSelfContained) {
     const ProcessRun listing = capture("cmake -E tar tf '" + zip + "'");
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
     const std::string folder = std::string("Brantivo-windows-") + arch + "/";
-    for (const char* file : {"brantivo.exe", "music.ogg", "data/quorvelin1.png", "data/quorvelin3g.png"})
+    for (const char* file : {"brantivo.exe", "music.ogg", "data/quorvelin1.png", "data/quorvelin3g.png",
+                             "examples/afterglow/show.json", "examples/afterglow/music.ogg"})
       EXPECT_NE(listing.output.find(folder + file), std::string::npos) << "the zip lacks " << file;
   }
 }
