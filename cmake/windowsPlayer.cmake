@@ -44,10 +44,12 @@ target_link_options(brantivo PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(brantivo PRIVATE opengl32 gdi32 winmm user32)
 set_target_properties(brantivo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folderPath})
 
-# The folder a Windows user unpacks: the program, the music and the pictures.
+# The folder a Windows user unpacks: the program, the music and the pictures,
+# and the example shows with the files the host build made beside them.
 add_custom_command(TARGET brantivo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${hostBuild}/show-root/music.ogg ${folderPath}/music.ogg
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${hostBuild}/show-root/data ${folderPath}/data
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/examples ${folderPath}/examples
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/packaging/copyright ${folderPath}/COPYRIGHT.txt)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${folder}.zip
   COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${folder}.zip --format=zip ${folder}

@@ -5,6 +5,7 @@ add_executable(windows_tests ${CMAKE_CURRENT_LIST_DIR}/windowsPlayerTest.cpp)
 target_link_libraries(windows_tests PRIVATE brantivo_test_support GTest::gtest_main ${STB_LIBRARY})
 target_compile_definitions(windows_tests PRIVATE
   BRANTIVO_BINARY="$<TARGET_FILE:brantivo>"
+  BRANTIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   BRANTIVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(windows_tests brantivo)
 add_test(NAME WindowsPlayer COMMAND windows_tests)

@@ -181,6 +181,37 @@ class WindowsPlayer : public ::testing::TestWithParam<std::string> {
   }
 };
 
+// The Windows player's windows.png and the Linux player's linux.png in
+// `dir`, 640x360, are the same picture but for the last bits of the drawing.
+void expectSamePicture(const fs::path& dir) {
+  int w1, h1, w2, h2, n;
+  unsigned char* a = stbi_load((dir / "windows.png").c_str(), &w1, &h1, &n, 3);
+  unsigned char* b = stbi_load((dir / "linux.png").c_str(), &w2, &h2, &n, 3);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(w1, 640);
+  ASSERT_EQ(h1, 360);
+  ASSERT_EQ(w2, w1);
+  ASSERT_EQ(h2, h1);
+  double total = 0;
+  long far = 0;
+  long lit = 0;
+  for (int i = 0; i < w1 * h1 * 3; ++i) {
+    const int d = std::abs(a[i] - b[i]);
+    total += d;
+    far += d > 24;
+    lit += a[i] > 16;
+  }
+  stbi_image_free(a);
+  stbi_image_free(b);
+  const double mean = total / (w1 * h1 * 3);
+  ::testing::Test::RecordProperty("meanAbsoluteDifference", std::to_string(mean));
+  std::printf("screenshot difference: mean %.3f of 255, %.4f%% of samples off by more than 24\n", mean,
+              100.0 * far / (w1 * h1 * 3));
+  EXPECT_GT(lit, w1 * h1 / 4) << "the Windows picture is mostly black";
+  EXPECT_LT(mean, 2.0);
+  EXPECT_LT(far, w1 * h1 * 3 / 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Arch, WindowsPlayer, ::testing::Values("x64", "x86"));
 
 // The mode dialog comes first; Enter takes its selection and the show starts
@@ -245,32 +276,22 @@ TEST_P(WindowsPlayer, WindowedScreenshotMatchesLinuxHeadless) {
                             " --headless --mode 640x360 --start 10 --frames 1 --screenshot linux.png");
   ASSERT_EQ(native.exitCode, 0) << native.output;
 
-  int w1, h1, w2, h2, n;
-  unsigned char* a = stbi_load((dir / "windows.png").c_str(), &w1, &h1, &n, 3);
-  unsigned char* b = stbi_load((dir / "linux.png").c_str(), &w2, &h2, &n, 3);
-  ASSERT_TRUE(a && b);
-  ASSERT_EQ(w1, 640);
-  ASSERT_EQ(h1, 360);
-  ASSERT_EQ(w2, w1);
-  ASSERT_EQ(h2, h1);
-  double total = 0;
-  long far = 0;
-  long lit = 0;
-  for (int i = 0; i < w1 * h1 * 3; ++i) {
-    const int d = std::abs(a[i] - b[i]);
-    total += d;
-    far += d > 24;
-    lit += a[i] > 16;
-  }
-  stbi_image_free(a);
-  stbi_image_free(b);
-  const double mean = total / (w1 * h1 * 3);
-  RecordProperty("meanAbsoluteDifference", std::to_string(mean));
-  std::printf("screenshot difference: mean %.3f of 255, %.4f%% of samples off by more than 24\n", mean,
-              100.0 * far / (w1 * h1 * 3));
-  EXPECT_GT(lit, w1 * h1 / 4) << "the Windows picture is mostly black";
-  EXPECT_LT(mean, 2.0);
-  EXPECT_LT(far, w1 * h1 * 3 / 200);
+  expectSamePicture(dir);
+}
+
+// A show file plays on Windows as on Linux: the example show, its music and
+// its picture in a folder of their own, named with '/' on the command line.
+TEST_P(WindowsPlayer, ShowFileMatchesLinuxHeadless) {
+  const fs::path dir = scratch("show-file", false);
+  fs::copy(std::string(BRANTIVO_SOURCE_DIR) + "/examples/afterglow", dir / "afterglow", fs::copy_options::recursive);
+  const std::string frame = " --mode 640x360 --audio none --start 9 --frames 1 --screenshot ";
+  const ProcessRun windows =
+      capture(command("--show afterglow/show.json --windowed" + frame + "windows.png", dir.string()));
+  ASSERT_EQ(windows.exitCode, 0) << windows.output;
+  const ProcessRun native = capture("cd '" + dir.string() + "' && " + BRANTIVO_BINARY +
+                                    " --show afterglow/show.json --headless" + frame + "linux.png");
+  ASSERT_EQ(native.exitCode, 0) << native.output;
+  expectSamePicture(dir);
 }
 
 // A driver that lacks an entry point the show never calls still stops the
@@ -398,7 +419,8 @@ TEST(WindowsBuild, ProgramsAndZipsAreSelfContained) {
     const ProcessRun listing = capture("cmake -E tar tf '" + zip + "'");
     ASSERT_EQ(listing.exitCode, 0) << listing.output;
     const std::string folder = std::string("Brantivo-windows-") + arch + "/";
-    for (const char* file : {"brantivo.exe", "music.ogg", "data/quorvelin1.png", "data/quorvelin3g.png"})
+    for (const char* file : {"brantivo.exe", "music.ogg", "data/quorvelin1.png", "data/quorvelin3g.png",
+                             "examples/afterglow/show.json", "examples/afterglow/music.ogg"})
       EXPECT_NE(listing.output.find(folder + file), std::string::npos) << "the zip lacks " << file;
   }
 }
