@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "app/outputCheck.h"
+#include "platform/fileWatch.h"
 #include "platform/platform.h"
+#include "shaders/shaderSources.h"
 #include "show/shippedProject.h"
 #include "show/showSource.h"
 
@@ -37,6 +39,7 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
   if (render || storyboard) {
     const char* output = render ? "--render" : "--storyboard";
     if (const char* other = firstGiven({{o.headless, "--headless"},
+                                        {o.watch, "--watch"},
                                         {o.windowed, "--windowed"},
                                         {o.frames.has_value(), "--frames"},
                                         {o.startBeat.has_value(), "--start"},
@@ -108,7 +111,8 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
   if (sound)
     if (const char* other = firstGiven({{o.mode.has_value(), "--mode"},
                                         {o.scale.has_value(), "--scale"},
-                                        {o.profilePath.has_value(), "--profile"}}))
+                                        {o.profilePath.has_value(), "--profile"},
+                                        {o.shaderFolder.has_value(), "--shaders"}}))
       return refuse(error, std::string("a .wav --render draws nothing; it does not go with ") + other);
   if (o.quality && format.kind != RenderKind::Video) return refuse(error, "--quality goes with a video --render");
   job.fromBeat = o.fromBeat.value_or(0);
@@ -159,10 +163,21 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
     plan.exportShowPath = *o.exportShowPath;
     return true;
   }
+  if (o.exportShadersFolder) {
+    plan.kind = RunKind::ExportShaders;
+    plan.exportShadersFolder = *o.exportShadersFolder;
+    return true;
+  }
   if (!plan.profilePath.empty() && !writable("--profile", plan.profilePath, error)) return false;
   if (o.storyboardPath) return planStoryboard(o, plan, error);
   if (o.renderPath) return planRender(o, plan, error);
   plan.kind = RunKind::Live;
+  plan.watch = o.watch;
+  plan.showPath = o.showPath.value_or("");
+  if (o.watch && !o.showPath && !o.shaderFolder)
+    return refuse(error, "--watch watches a --show file or a --shaders folder; give one of them");
+  if (o.watch && !platform::offersFileWatching())
+    return refuse(error, "--watch is not available in this build");
   plan.frameLimit = o.frames.value_or(-1);
   plan.startBeat = o.startBeat.value_or(0);
   plan.screenshotPath = o.screenshotPath.value_or("");
@@ -177,8 +192,22 @@ bool checkExport(const CommandLine& o, std::string& error) {
   rest.showPath.reset();
   if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
       rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
-      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath)
+      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath || rest.shaderFolder ||
+      rest.exportShadersFolder || rest.watch)
     return refuse(error, "--export-show writes the show and exits; only --show goes with it");
+  return true;
+}
+
+// --export-shaders writes the built-in shader files and nothing else.
+bool checkShaderExport(const CommandLine& o, std::string& error) {
+  if (!o.exportShadersFolder) return true;
+  CommandLine rest = o;
+  rest.exportShadersFolder.reset();
+  if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
+      rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
+      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath || rest.showPath ||
+      rest.exportShowPath || rest.shaderFolder || rest.watch)
+    return refuse(error, "--export-shaders writes the built-in shader files and exits; nothing goes with it");
   return true;
 }
 
@@ -188,7 +217,8 @@ int makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan = RunPlan{};
   if (o.help) return plan.kind = RunKind::Help, 0;
   if (o.version) return plan.kind = RunKind::Version, 0;
-  if (!checkExport(o, error) || !checkCombinations(o, error)) return 2;
+  if (!checkShaderExport(o, error) || !checkExport(o, error) || !checkCombinations(o, error)) return 2;
+  if (o.shaderFolder && !useShaderFolder(*o.shaderFolder, error)) return 2;
   // The show is read and checked whole before the range is checked against
   // its end, and before anything is drawn or a display mode changes.
   if (o.showPath && !chooseShowFile(*o.showPath, error)) return 1;

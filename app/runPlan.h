@@ -16,6 +16,7 @@ enum class RunKind {
   SoundOnly,   // a range's sound into a WAV, nothing drawn
   Storyboard,  // a range's frames laid out as one picture
   ExportShow,  // the show written as a show file
+  ExportShaders,  // the built-in shader files written into a folder
 };
 
 struct RunPlan {
@@ -34,8 +35,11 @@ struct RunPlan {
   long frameLimit = -1;  // -1: no limit
   double startBeat = 0;
   std::string screenshotPath;  // empty: none
+  bool watch = false;          // reload the show file and shaders when they change
+  std::string showPath;        // the --show file; empty for the embedded show
 
   std::string exportShowPath;  // ExportShow
+  std::string exportShadersFolder;  // ExportShaders
 
   RenderJob render;          // Render and SoundOnly
   StoryboardJob storyboard;  // Storyboard
@@ -43,7 +47,8 @@ struct RunPlan {
 
 // Turns parsed options into a plan. Refuses, with a one-line reason and exit
 // code 2, every option that the plan would not use and every combination
-// that makes no sense; then reads and checks a --show file (exit code 1 for
+// that makes no sense; then takes a --shaders folder (exit code 2 when it
+// is not one), reads and checks a --show file (exit code 1 for
 // a file that fails its checks), checks the range against the show and
 // creates the folders of the output files. Nothing is drawn. Returns 0 with
 // the plan, or the exit code.

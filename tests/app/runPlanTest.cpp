@@ -38,6 +38,11 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--render", "s.wav", "--mode", "640x360"}, "does not go with --mode"},
       {{"--windowed", "--headless"}, "do not go together"},
       {{"--export-show", "s.json", "--headless"}, "only --show goes with it"},
+      {{"--export-show", "s.json", "--shaders", "."}, "only --show goes with it"},
+      {{"--export-shaders", "out", "--shaders", "."}, "nothing goes with it"},
+      {{"--export-shaders", "out", "--headless"}, "nothing goes with it"},
+      {{"--render", "s.wav", "--shaders", "."}, "does not go with --shaders"},
+      {{"--shaders", "/nonexistent-shader-folder"}, "'/nonexistent-shader-folder' is not a folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -1,0 +1,24 @@
+// Live authoring (--watch): between frames the player takes the changes to
+// the show file, its pictures and the shader folder, waits until a changed
+// file has been quiet for a moment (editors write in pieces, or through a
+// temporary file and a rename), and rebuilds only what the change touches.
+// A fault keeps the last good version playing; it is printed once on stderr
+// and drawn over the picture, top left, until the next good reload.
+#pragma once
+
+#include <string>
+
+#include "app/runPlan.h"
+
+// Starts watching the folders of the plan's show file, its pictures and its
+// shader folder (and that folder's subfolders); a fault ends start-up.
+void startWatching(const RunPlan& plan);
+
+// Whether startWatching ran.
+bool watchingFiles();
+
+// Takes the file changes since the last frame and reloads what is final.
+void applyFileChanges();
+
+// Draws the fault of the last reload, if any, over the presented picture.
+void drawReloadFault();
