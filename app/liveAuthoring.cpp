@@ -33,6 +33,7 @@ struct Watch {
   fs::path shaderFolder;        // empty: none
   std::map<std::string, Clock::time_point> pending;  // path -> last change
   std::string fault;            // shown until the next good reload
+  ReloadCounts counts;
 };
 
 Watch watch;
@@ -75,12 +76,14 @@ void reloadShow() {
   for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
   watchShowFiles();
   watch.fault.clear();
+  ++watch.counts.reloads;
   std::fprintf(stderr, "brantivo: reloaded %s\n", watch.showPath.c_str());
 }
 
 void reloadShaderFile(const std::string& name) {
   const std::vector<int32_t> programs = programsUsingStages(forgetShaderFile(name));
   std::string fault;
+  watch.counts.programsRebuilt = static_cast<int>(programs.size());
   for (int32_t p : programs) {
     std::string error;
     if (!rebuildProgram(p, error) && fault.empty()) fault = error;
@@ -90,6 +93,7 @@ void reloadShaderFile(const std::string& name) {
     return;
   }
   watch.fault.clear();
+  ++watch.counts.reloads;
   std::fprintf(stderr, "brantivo: reloaded %s (%zu program%s)\n", name.c_str(), programs.size(),
                programs.size() == 1 ? "" : "s");
 }
@@ -124,6 +128,8 @@ void startWatching(const RunPlan& plan) {
 }
 
 bool watchingFiles() { return watch.active; }
+
+ReloadCounts reloadCounts() { return watch.counts; }
 
 void applyFileChanges() {
   if (!watch.active) return;

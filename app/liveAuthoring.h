@@ -22,3 +22,11 @@ void applyFileChanges();
 
 // Draws the fault of the last reload, if any, over the presented picture.
 void drawReloadFault();
+
+// What the reloads so far did: how many succeeded, and how many programs the
+// last shader reload built again (benchmarks and tests read it).
+struct ReloadCounts {
+  int reloads = 0;
+  int programsRebuilt = 0;
+};
+ReloadCounts reloadCounts();

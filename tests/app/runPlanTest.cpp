@@ -43,6 +43,9 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--export-shaders", "out", "--headless"}, "nothing goes with it"},
       {{"--render", "s.wav", "--shaders", "."}, "does not go with --shaders"},
       {{"--shaders", "/nonexistent-shader-folder"}, "'/nonexistent-shader-folder' is not a folder"},
+      {{"--watch"}, "--watch watches a --show file or a --shaders folder"},
+      {{"--render", "s.mp4", "--watch", "--shaders", "."}, "does not go with --watch"},
+      {{"--export-shaders", "out", "--watch"}, "nothing goes with it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
