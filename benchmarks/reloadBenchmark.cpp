@@ -97,10 +97,10 @@ int main(int argc, char** argv) {
   startSteppedMusic(10, 60, false);
 
   std::vector<double> frames;
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < 32; ++k) {
     const auto start = Clock::now();
     frame();
-    if (k >= 2) frames.push_back(milliseconds(Clock::now() - start));
+    if (k >= 22) frames.push_back(milliseconds(Clock::now() - start));
   }
   EditTimes show, stage, library;
   int stagePrograms = 0, libraryPrograms = 0;
