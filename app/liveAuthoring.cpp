@@ -32,7 +32,9 @@ struct Watch {
   std::vector<fs::path> showFiles;  // the show file and its pictures, normalised
   fs::path shaderFolder;        // empty: none
   std::map<std::string, Clock::time_point> pending;  // path -> last change
-  std::string fault;            // shown until the next good reload
+  // The faults standing, by what they belong to ("show", "program 8"): each
+  // stays until that part reloads well. The first is drawn.
+  std::map<std::string, std::string> faults;
   ReloadCounts counts;
 };
 
@@ -54,17 +56,19 @@ void watchShowFiles() {
   }
 }
 
-// The fault of a reload: said once on stderr, shown until a good reload.
-void reportFault(const std::string& fault) {
-  if (fault == watch.fault) return;
-  watch.fault = fault;
+// The fault of a reload: said once on stderr, shown until that part
+// reloads well.
+void reportFault(const std::string& part, const std::string& fault) {
+  std::string& standing = watch.faults[part];
+  if (fault == standing) return;
+  standing = fault;
   std::fprintf(stderr, "brantivo: %s\n", fault.c_str());
 }
 
 void reloadShow() {
   std::string error;
   if (!chooseShowFile(watch.showPath, error)) {
-    reportFault(error);
+    reportFault("show", error);
     return;
   }
   // A new graph from the new arrays: its feedback histories start empty;
@@ -75,24 +79,28 @@ void reloadShow() {
   loadProjectFrom(chosenProjectStreams(), nullptr);
   for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
   watchShowFiles();
-  watch.fault.clear();
+  watch.faults.erase("show");
   ++watch.counts.reloads;
   std::fprintf(stderr, "brantivo: reloaded %s\n", watch.showPath.c_str());
 }
 
 void reloadShaderFile(const std::string& name) {
   const std::vector<int32_t> programs = programsUsingStages(forgetShaderFile(name));
-  std::string fault;
   watch.counts.programsRebuilt = static_cast<int>(programs.size());
+  bool good = true;
   for (int32_t p : programs) {
+    const std::string part = "program " + std::to_string(p);
     std::string error;
-    if (!rebuildProgram(p, error) && fault.empty()) fault = error;
+    if (rebuildProgram(p, error)) {
+      watch.faults.erase(part);
+    } else {
+      // One broken file often breaks several programs: it is said once.
+      if (good) reportFault(part, error);
+      else watch.faults[part] = error;
+      good = false;
+    }
   }
-  if (!fault.empty()) {
-    reportFault(fault);
-    return;
-  }
-  watch.fault.clear();
+  if (!good) return;
   ++watch.counts.reloads;
   std::fprintf(stderr, "brantivo: reloaded %s (%zu program%s)\n", name.c_str(), programs.size(),
                programs.size() == 1 ? "" : "s");
@@ -173,11 +181,12 @@ std::string wrapped(const std::string& fault, float width, float em, int maxLine
 }  // namespace
 
 void drawReloadFault() {
-  if (watch.fault.empty()) return;
+  if (watch.faults.empty()) return;
+  const std::string& fault = watch.faults.begin()->second;
   const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
   const float em = std::clamp(h / 24.0f, 10.0f, 18.0f), margin = em * 0.5f;
   int lines = 0;
-  const std::string shown = wrapped(watch.fault, w - 2 * margin, em, 8, lines);
+  const std::string shown = wrapped(fault, w - 2 * margin, em, 8, lines);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, screenWidth, screenHeight);
   glUseProgram(0);

@@ -184,6 +184,11 @@ TEST_F(LiveReload, ShaderEditsRebuildOnlyTheirProgramsAndAFaultNamesTheIncludedF
   EXPECT_GT(s.faultTextPixels(left, top), 20) << "the fault is not drawn over the picture";
   EXPECT_EQ(occurrences(log(), "does not compile"), 1u) << log();
   EXPECT_TRUE(near(lowerMiddle(s), 255, 0, 0)) << "the show stops playing";
+  // A good save of another file leaves the broken program's fault standing.
+  std::ofstream(folder / "shaders" / "45_SolidColor.frag.glsl", std::ios::app) << "// again\n";
+  ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 2)) << log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(capture().faultTextPixels(left, top), 20) << "an unrelated save cleared the fault";
 
   std::ofstream(library, std::ios::binary) << original;
   ASSERT_TRUE(waitForLog("reloaded lib/filterInputs.glsl", 1)) << log();
