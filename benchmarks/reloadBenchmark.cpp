@@ -3,7 +3,9 @@
 // (the frame finished on the GPU), in the player's own frame loop order
 // (take file changes, draw, finish). Three kinds of edit: the show file, one
 // fragment stage, and a lib/ file that several programs include.
-//   ./build/benchmarks/brantivo_reload_benchmark [WxH] [edits]   (default 640x360, 10)
+//   ./build/benchmarks/brantivo_reload_benchmark [WxH] [edits] [SHOW]   (default 640x360, 10, the shipped show)
+// A small SHOW (a copy is edited) separates the reload's own latency from the
+// time llvmpipe takes to draw a frame of the shipped show.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,7 +83,12 @@ int main(int argc, char** argv) {
   fs::remove_all(folder);
   std::string error;
   const std::string showFile = "reload-benchmark.json";  // beside the show's pictures
-  if (!exportShow(showFile, error) || !exportShaders((folder / "shaders").string(), error) ||
+  if (argc > 3) {
+    std::error_code code;
+    fs::copy_file(argv[3], showFile, fs::copy_options::overwrite_existing, code);
+    if (code) return std::fprintf(stderr, "reload benchmark: cannot copy %s\n", argv[3]), 1;
+  }
+  if ((argc <= 3 && !exportShow(showFile, error)) || !exportShaders((folder / "shaders").string(), error) ||
       !chooseShowFile(showFile, error) || !useShaderFolder((folder / "shaders").string(), error)) {
     std::fprintf(stderr, "reload benchmark: %s\n", error.c_str());
     return 1;
@@ -111,8 +118,8 @@ int main(int argc, char** argv) {
     timeEdit(folder / "shaders" / "lib" / "sky.glsl", "// edit\n", library);
     libraryPrograms = reloadCounts().programsRebuilt;
   }
-  std::printf("reload latency at %dx%d, %d edits each, ms (40 ms of it waiting for the file to be quiet)\n", width,
-              height, edits);
+  std::printf("reload latency at %dx%d, %d edits each, %s, ms (40 ms of it waiting for the file to be quiet)\n",
+              width, height, edits, argc > 3 ? argv[3] : "the shipped show");
   std::printf("%-34s %8s %8s %8s %8s  %s\n", "", "median", "min", "reload", "frame", "programs rebuilt");
   std::printf("%-34s %8.1f\n", "a frame without a reload", median(frames));
   report("show file edit -> frame drawn", show, 0);
