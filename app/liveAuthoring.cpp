@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "gl/displayMode.h"
@@ -42,9 +43,13 @@ Watch watch;
 
 fs::path normal(const std::string& path) { return fs::path(path).lexically_normal(); }
 
-void watchOrFail(const std::string& folder) {
+// A folder that cannot be watched (a picture's folder that does not exist
+// yet) is said once; the rest is watched all the same.
+void watchOrSay(const std::string& folder) {
+  static std::set<std::string> said;
   std::string error;
-  if (!platform::watchFolder(folder, error)) platform::fatalError(error.c_str());
+  if (!platform::watchFolder(folder, error) && said.insert(folder).second)
+    std::fprintf(stderr, "brantivo: %s; changes there are not seen\n", error.c_str());
 }
 
 void watchShowFiles() {
@@ -52,7 +57,7 @@ void watchShowFiles() {
   for (const std::string& file : chosenShowFiles()) {
     watch.showFiles.push_back(normal(file));
     const fs::path folder = normal(file).parent_path();
-    watchOrFail(folder.empty() ? "." : folder.string());
+    watchOrSay(folder.empty() ? "." : folder.string());
   }
 }
 
@@ -125,10 +130,10 @@ void startWatching(const RunPlan& plan) {
   if (!watch.showPath.empty()) watchShowFiles();
   if (!shaderFolder().empty()) {
     watch.shaderFolder = normal(shaderFolder());
-    watchOrFail(watch.shaderFolder.string());
+    watchOrSay(watch.shaderFolder.string());
     std::error_code code;
     for (const auto& entry : fs::directory_iterator(watch.shaderFolder, code))
-      if (entry.is_directory(code)) watchOrFail(normal(entry.path().string()).string());
+      if (entry.is_directory(code)) watchOrSay(normal(entry.path().string()).string());
   }
   std::fprintf(stderr, "brantivo: watching %s%s%s for changes\n", watch.showPath.c_str(),
                watch.showPath.empty() || watch.shaderFolder.empty() ? "" : " and ",

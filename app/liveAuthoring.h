@@ -11,7 +11,8 @@
 #include "app/runPlan.h"
 
 // Starts watching the folders of the plan's show file, its pictures and its
-// shader folder (and that folder's subfolders); a fault ends start-up.
+// shader folder (and that folder's subfolders); a folder that cannot be
+// watched is said in one line.
 void startWatching(const RunPlan& plan);
 
 // Whether startWatching ran.

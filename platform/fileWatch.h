@@ -22,7 +22,4 @@ bool watchFolder(const std::string& folder, std::string& error);
 // since the last call, without waiting.
 void takeFileChanges(std::vector<std::string>& paths);
 
-// Ends every watch.
-void stopWatching();
-
 }  // namespace platform

@@ -47,10 +47,4 @@ void takeFileChanges(std::vector<std::string>& paths) {
   }
 }
 
-void stopWatching() {
-  if (watcher >= 0) close(watcher);
-  watcher = -1;
-  foldersByWatch.clear();
-}
-
 }  // namespace platform

@@ -84,15 +84,4 @@ void takeFileChanges(std::vector<std::string>& paths) {
   }
 }
 
-void stopWatching() {
-  for (const auto& w : watches) {
-    // The buffer stays alive until the cancelled read has let go of it.
-    DWORD bytes = 0;
-    if (CancelIo(w->directory)) GetOverlappedResult(w->directory, &w->overlapped, &bytes, TRUE);
-    CloseHandle(w->overlapped.hEvent);
-    CloseHandle(w->directory);
-  }
-  watches.clear();
-}
-
 }  // namespace platform

@@ -72,13 +72,17 @@ class LiveReload : public testing::Test {
     folder = freshFolder("live-reload");
     std::ofstream(folder / "show.json") << clearShow("1, 0, 0");
     ASSERT_EQ(runPlayer("--export-shaders " + (folder / "shaders").string()).exitCode, 0);
-    const std::string player = "(cd " + folder.string() + " && timeout 300 " + BRANTIVO_BINARY +
+    // The player's own id is kept, so that a run the test gave up on ends
+    // with the test; its output goes to files, so nothing waits on it.
+    const std::string player = "(cd " + folder.string() + " && { timeout 300 " + BRANTIVO_BINARY +
                                " --mode 320x180 --windowed --audio none --show show.json --shaders shaders --watch"
-                               " 2> log; echo $? > status) &";
+                               " >/dev/null 2>log & echo $! >pid; wait $!; echo $? >status; }) </dev/null &";
     ASSERT_EQ(display.run(player), 0);
+    // A busy machine can take long to open a window, so the log says when
+    // the show runs.
+    ASSERT_TRUE(waitForLog("for changes", 1)) << log();
     window = display.waitForWindow("Brantivo", 30000);
     ASSERT_FALSE(window.empty()) << "no window titled Brantivo appeared";
-    ASSERT_TRUE(waitForLog("for changes", 1)) << log();
     FILE* pipe = popen(("DISPLAY=" + display.name() + " xdotool getwindowgeometry --shell " + window).c_str(), "r");
     char line[64];
     while (pipe && fgets(line, sizeof line, pipe)) {
@@ -89,9 +93,14 @@ class LiveReload : public testing::Test {
   }
 
   void TearDown() override {
-    for (int k = 0; k < 60 && exitCode() < 0; ++k) {
+    for (int k = 0; k < 60 && exitCode() < 0 && !window.empty(); ++k) {
       display.run("xdotool windowfocus --sync " + window + " key Escape 2>/dev/null");
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (exitCode() < 0) {
+      const std::string pid = contents(folder / "pid");
+      if (!pid.empty()) display.run("kill " + pid.substr(0, pid.find('\n')) + " 2>/dev/null");
+      for (int k = 0; k < 100 && exitCode() < 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(exitCode(), 0) << log();
     fs::remove_all(folder);
