@@ -11,6 +11,7 @@
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/graph.h"
+#include "nodes/renderTarget.h"
 #include "nodes/text.h"
 #include "platform/fileWatch.h"
 #include "platform/platform.h"
@@ -37,6 +38,9 @@ struct Watch {
   // stays until that part reloads well. The first is drawn.
   std::map<std::string, std::string> faults;
   ReloadCounts counts;
+  // The frame after a show reload has made the new graph's targets; the old
+  // graph's that it did not take are freed then.
+  bool targetsKept = false;
 };
 
 Watch watch;
@@ -77,7 +81,10 @@ void reloadShow() {
     return;
   }
   // A new graph from the new arrays: its feedback histories start empty;
-  // the programs and the music play on untouched.
+  // the programs and the music play on untouched, and render targets of the
+  // same size go over to the new graph.
+  keepTargetsForReuse();
+  watch.targetsKept = true;
   destroyGraph();
   createGraph();
   if (!graph) platform::fatalError("out of memory for the node graph");
@@ -146,6 +153,10 @@ ReloadCounts reloadCounts() { return watch.counts; }
 
 void applyFileChanges() {
   if (!watch.active) return;
+  if (watch.targetsKept) {
+    watch.counts.targetsReused = releaseKeptTargets();
+    watch.targetsKept = false;
+  }
   std::vector<std::string> changed;
   platform::takeFileChanges(changed);
   const Clock::time_point now = Clock::now();

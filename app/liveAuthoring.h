@@ -24,10 +24,12 @@ void applyFileChanges();
 // Draws the fault of the last reload, if any, over the presented picture.
 void drawReloadFault();
 
-// What the reloads so far did: how many succeeded, and how many programs the
-// last shader reload built again (benchmarks and tests read it).
+// What the reloads so far did: how many succeeded, how many programs the
+// last shader reload built again and how many render targets the last show
+// reload took over from the graph before (benchmarks and tests read it).
 struct ReloadCounts {
   int reloads = 0;
   int programsRebuilt = 0;
+  int targetsReused = 0;  // by the last show reload's new graph
 };
 ReloadCounts reloadCounts();

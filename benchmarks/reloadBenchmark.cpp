@@ -123,8 +123,10 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8s %8s %8s %8s  %s\n", "", "median", "min", "reload", "frame", "programs rebuilt");
   std::printf("%-34s %8.1f\n", "a frame without a reload", median(frames));
   report("show file edit -> frame drawn", show, 0);
+  const int targetsReused = reloadCounts().targetsReused;
   report("36_ColorGrade.frag.glsl -> frame", stage, stagePrograms);
   report("lib/sky.glsl -> frame", library, libraryPrograms);
+  std::printf("render targets the new graph took over from the old one: %d\n", targetsReused);
   fs::remove(showFile);
   fs::remove_all(folder);
   return 0;
