@@ -201,8 +201,8 @@ RenderTarget* takeKeptTarget(int32_t width, int32_t height, int32_t attachmentCo
     glDepthMask(GL_TRUE);
     const GLfloat zero[4] = {0, 0, 0, 0};
     for (int32_t i = 0; i < attachmentCount; ++i) glClearBufferfv(GL_COLOR, i, zero);
-    const GLfloat far = 1;
-    if (depth) glClearBufferfv(GL_DEPTH, 0, &far);
+    const GLfloat farthest = 1;
+    if (depth) glClearBufferfv(GL_DEPTH, 0, &farthest);
     glPopAttrib();
     t->framebuffer.unbind();
     // As create leaves it: the last texture it made bound on the active unit.
