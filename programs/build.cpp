@@ -157,7 +157,8 @@ void buildProgram(int32_t program, uint32_t& cursor) {
 namespace {
 
 // A compile fault of a rebuilt stage as one line with its place, then the log.
-std::string stageFault(int32_t program, const ShaderStage& stage, const char* source, const std::string& log) {
+std::string stageFault(int32_t program, const ShaderStage& stage, const char* source, const std::string& log,
+                       int insertedLines = 0) {
   if (!source) {
     const std::string problem = shaderSourceProblem(stage.file);
     return (problem.empty() ? std::string(stage.file) + ": not in the shader folder" : problem) + " (program " +
@@ -165,7 +166,7 @@ std::string stageFault(int32_t program, const ShaderStage& stage, const char* so
   }
   std::string place;
   std::string placed = log;
-  if (const JoinedShader* joined = joinedShaderOf(source)) placed = mapShaderLog(*joined, log, 0, &place);
+  if (const JoinedShader* joined = joinedShaderOf(source)) placed = mapShaderLog(*joined, log, insertedLines, &place);
   return (place.empty() ? std::string(stage.file) : place) + ": program " + std::to_string(program) + ": the " +
          stageKindName(stage.type) + " stage " + stage.file + " does not compile\n" + placed;
 }
@@ -191,6 +192,20 @@ bool rebuildProgram(int32_t program, std::string& error) {
       releaseStages();
       return false;
     }
+  }
+  // The pixel pattern's build (made with the general one, where a fault
+  // would end the player) is tried here first.
+  if (pixelPattern(program)) {
+    const ShaderStage& fragment = stageTable[first + static_cast<uint32_t>(count - 1)];
+    const char* source = shaderSource(fragment.file);
+    std::string log;
+    const GLuint pattern = tryCompileStage(fragment, source, "#define PATTERN_PASS\n", log);
+    if (!pattern) {
+      error = stageFault(program, fragment, source, log, 1);
+      releaseStages();
+      return false;
+    }
+    glDeleteShader(pattern);
   }
   const GLuint object = glCreateProgram();
   for (int32_t k = 0; k < count; ++k) glAttachShader(object, stages[k]);
