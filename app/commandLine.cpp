@@ -60,7 +60,7 @@ bool parseMode(const std::string& text, int& width, int& height) {
 // reported in the same words whatever CLI11 would have said.
 struct OptionTexts {
   std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
-  std::string screenshot, render, storyboard, profile, show, exportShow;
+  std::string screenshot, render, storyboard, profile, show, exportShow, shaders, exportShaders;
   std::string segment, preroll;
   std::vector<std::string> join;
 };
@@ -100,6 +100,11 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_option("--show", t.show, "play the show file FILE instead of the embedded show")->type_name("FILE");
   app.add_option("--export-show", t.exportShow, "write the show as a show file to FILE and exit")
       ->type_name("FILE");
+  app.add_option("--shaders", t.shaders, "build the shader programs from the files in DIR (missing ones: built-in)")
+      ->type_name("DIR");
+  app.add_option("--export-shaders", t.exportShaders, "write the built-in shader files into DIR and exit")
+      ->type_name("DIR");
+  app.add_flag("--watch", o.watch, "reload the --show file, its pictures and the --shaders folder when they change");
   app.add_option("--profile", t.profile, "write a per-node trace of every frame to FILE (trace-event JSON)")
       ->type_name("FILE");
 }
@@ -199,7 +204,9 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
                {"--storyboard", t.storyboard, o.storyboardPath},
                {"--profile", t.profile, o.profilePath},
                {"--show", t.show, o.showPath},
-               {"--export-show", t.exportShow, o.exportShowPath}};
+               {"--export-show", t.exportShow, o.exportShowPath},
+               {"--shaders", t.shaders, o.shaderFolder},
+               {"--export-shaders", t.exportShaders, o.exportShadersFolder}};
   for (const auto& file : files) {
     if (!given(file.name)) continue;
     if (file.text.empty()) return error = std::string(file.name) + " needs a file name", false;

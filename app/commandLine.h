@@ -40,6 +40,9 @@ struct CommandLine {
 
   std::optional<std::string> showPath;        // --show FILE: play this show file, not the embedded show
   std::optional<std::string> exportShowPath;  // --export-show FILE: write the show as a show file and exit
+  std::optional<std::string> shaderFolder;         // --shaders DIR: build the programs from these files
+  std::optional<std::string> exportShadersFolder;  // --export-shaders DIR: write the built-in shader files and exit
+  bool watch = false;  // --watch: reload the show file and the shader folder when they change
 
   // The beats as typed, for the message that places one outside the show,
   // which is checked once the show (and so its end) is known.

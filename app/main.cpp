@@ -5,6 +5,7 @@
 #include "app/runPlan.h"
 #include "app/shell.h"
 #include "buildVersion.h"
+#include "shaders/shaderSources.h"
 #include "show/showSource.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   if (plan.kind == RunKind::ExportShow) {
     if (exportShow(plan.exportShowPath, error)) return 0;
     std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    return 1;
+  }
+  if (plan.kind == RunKind::ExportShaders) {
+    if (exportShaders(plan.exportShadersFolder, error)) return 0;
+    std::fprintf(stderr, "brantivo: --export-shaders: %s\n", error.c_str());
     return 1;
   }
   return runPlayer(plan);

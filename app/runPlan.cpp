@@ -1,12 +1,16 @@
 #include "app/runPlan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "app/outputCheck.h"
+#include "platform/fileWatch.h"
 #include "platform/platform.h"
 #include "render/segment.h"
+#include "shaders/shaderSources.h"
 #include "show/shippedProject.h"
 #include "show/showSource.h"
 
@@ -27,6 +31,40 @@ const char* firstGiven(std::initializer_list<Refusal> options) {
   return nullptr;
 }
 
+// The first option given that is not in `allowed`, or null. Every option is
+// named here once, so that a run taking only a few of them refuses the rest,
+// including options added later.
+const char* firstOptionOtherThan(const CommandLine& o, std::initializer_list<std::string_view> allowed) {
+  const Refusal every[] = {{o.mode.has_value(), "--mode"},
+                           {o.windowed, "--windowed"},
+                           {o.headless, "--headless"},
+                           {o.frames.has_value(), "--frames"},
+                           {o.startBeat.has_value(), "--start"},
+                           {o.audioNone, "--audio"},
+                           {o.screenshotPath.has_value(), "--screenshot"},
+                           {o.renderPath.has_value(), "--render"},
+                           {o.storyboardPath.has_value(), "--storyboard"},
+                           {o.fps.has_value(), "--fps"},
+                           {o.fromBeat.has_value(), "--from"},
+                           {o.toBeat.has_value(), "--to"},
+                           {o.quality.has_value(), "--quality"},
+                           {o.everyBeats.has_value(), "--every"},
+                           {o.quiet, "--quiet"},
+                           {o.scale.has_value(), "--scale"},
+                           {o.profilePath.has_value(), "--profile"},
+                           {o.segmentCount.has_value(), "--segment"},
+                           {o.prerollFrames.has_value(), "--preroll"},
+                           {!o.joinPaths.empty(), "--join"},
+                           {o.showPath.has_value(), "--show"},
+                           {o.exportShowPath.has_value(), "--export-show"},
+                           {o.shaderFolder.has_value(), "--shaders"},
+                           {o.exportShadersFolder.has_value(), "--export-shaders"},
+                           {o.watch, "--watch"}};
+  for (const Refusal& r : every)
+    if (r.given && std::find(allowed.begin(), allowed.end(), r.option) == allowed.end()) return r.option;
+  return nullptr;
+}
+
 bool refuse(std::string& error, std::string reason) {
   error = std::move(reason);
   return false;
@@ -40,6 +78,7 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
   if (render || storyboard) {
     const char* output = render ? "--render" : "--storyboard";
     if (const char* other = firstGiven({{o.headless, "--headless"},
+                                        {o.watch, "--watch"},
                                         {o.windowed, "--windowed"},
                                         {o.frames.has_value(), "--frames"},
                                         {o.startBeat.has_value(), "--start"},
@@ -131,7 +170,8 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
   if (sound)
     if (const char* other = firstGiven({{o.mode.has_value(), "--mode"},
                                         {o.scale.has_value(), "--scale"},
-                                        {o.profilePath.has_value(), "--profile"}}))
+                                        {o.profilePath.has_value(), "--profile"},
+                                        {o.shaderFolder.has_value(), "--shaders"}}))
       return refuse(error, std::string("a .wav --render draws nothing; it does not go with ") + other);
   if (o.quality && format.kind != RenderKind::Video) return refuse(error, "--quality goes with a video --render");
   job.fromBeat = o.fromBeat.value_or(0);
@@ -168,14 +208,7 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
 // --join OUT SEGMENT...: only --show (the show the segments drew, whose
 // music the sound is made from) and --quiet go with it.
 bool planJoin(const CommandLine& o, RunPlan& plan, std::string& error) {
-  CommandLine rest = o;
-  rest.joinPaths.clear();
-  rest.showPath.reset();
-  rest.quiet = false;
-  if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
-      rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
-      rest.quality || rest.everyBeats || rest.scale || rest.profilePath || rest.segmentCount ||
-      rest.prerollFrames)
+  if (firstOptionOtherThan(o, {"--join", "--show", "--quiet"}))
     return refuse(error, "--join joins segments into a video; only --show and --quiet go with it");
   JoinJob& job = plan.join;
   job.outputPath = o.joinPaths[0];
@@ -215,11 +248,22 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
     plan.exportShowPath = *o.exportShowPath;
     return true;
   }
+  if (o.exportShadersFolder) {
+    plan.kind = RunKind::ExportShaders;
+    plan.exportShadersFolder = *o.exportShadersFolder;
+    return true;
+  }
   if (!plan.profilePath.empty() && !writable("--profile", plan.profilePath, error)) return false;
   if (!o.joinPaths.empty()) return planJoin(o, plan, error);
   if (o.storyboardPath) return planStoryboard(o, plan, error);
   if (o.renderPath) return planRender(o, plan, error);
   plan.kind = RunKind::Live;
+  plan.watch = o.watch;
+  plan.showPath = o.showPath.value_or("");
+  if (o.watch && !o.showPath && !o.shaderFolder)
+    return refuse(error, "--watch watches a --show file or a --shaders folder; give one of them");
+  if (o.watch && !platform::offersFileWatching())
+    return refuse(error, "--watch is not available in this build");
   plan.frameLimit = o.frames.value_or(-1);
   plan.startBeat = o.startBeat.value_or(0);
   plan.screenshotPath = o.screenshotPath.value_or("");
@@ -245,14 +289,16 @@ bool checkBeatsInShow(const CommandLine& o, std::string& error) {
 // --export-show writes the show and nothing else: only --show may go with it.
 bool checkExport(const CommandLine& o, std::string& error) {
   if (!o.exportShowPath) return true;
-  CommandLine rest = o;
-  rest.exportShowPath.reset();
-  rest.showPath.reset();
-  if (rest.mode || rest.windowed || rest.headless || rest.frames || rest.startBeat || rest.audioNone ||
-      rest.screenshotPath || rest.renderPath || rest.storyboardPath || rest.fps || rest.fromBeat || rest.toBeat ||
-      rest.quality || rest.everyBeats || rest.quiet || rest.scale || rest.profilePath || rest.segmentCount ||
-      rest.prerollFrames || !rest.joinPaths.empty())
+  if (firstOptionOtherThan(o, {"--export-show", "--show"}))
     return refuse(error, "--export-show writes the show and exits; only --show goes with it");
+  return true;
+}
+
+// --export-shaders writes the built-in shader files and nothing else.
+bool checkShaderExport(const CommandLine& o, std::string& error) {
+  if (!o.exportShadersFolder) return true;
+  if (firstOptionOtherThan(o, {"--export-shaders"}))
+    return refuse(error, "--export-shaders writes the built-in shader files and exits; nothing goes with it");
   return true;
 }
 
@@ -262,7 +308,8 @@ int makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan = RunPlan{};
   if (o.help) return plan.kind = RunKind::Help, 0;
   if (o.version) return plan.kind = RunKind::Version, 0;
-  if (!checkExport(o, error) || !checkCombinations(o, error)) return 2;
+  if (!checkShaderExport(o, error) || !checkExport(o, error) || !checkCombinations(o, error)) return 2;
+  if (o.shaderFolder && !useShaderFolder(*o.shaderFolder, error)) return 2;
   // The show is read and checked whole before the range is checked against
   // its end, and before anything is drawn or a display mode changes.
   if (o.showPath && !chooseShowFile(*o.showPath, error)) return 1;

@@ -17,6 +17,7 @@ enum class RunKind {
   Storyboard,  // a range's frames laid out as one picture
   ExportShow,  // the show written as a show file
   Join,        // the segments of a render joined into one video, nothing drawn
+  ExportShaders,  // the built-in shader files written into a folder
 };
 
 struct RunPlan {
@@ -35,8 +36,11 @@ struct RunPlan {
   long frameLimit = -1;  // -1: no limit
   double startBeat = 0;
   std::string screenshotPath;  // empty: none
+  bool watch = false;          // reload the show file and shaders when they change
+  std::string showPath;        // the --show file; empty for the embedded show
 
   std::string exportShowPath;  // ExportShow
+  std::string exportShadersFolder;  // ExportShaders
 
   RenderJob render;          // Render and SoundOnly
   StoryboardJob storyboard;  // Storyboard
@@ -45,7 +49,8 @@ struct RunPlan {
 
 // Turns parsed options into a plan. Refuses, with a one-line reason and exit
 // code 2, every option that the plan would not use and every combination
-// that makes no sense; then reads and checks a --show file (exit code 1 for
+// that makes no sense; then takes a --shaders folder (exit code 2 when it
+// is not one), reads and checks a --show file (exit code 1 for
 // a file that fails its checks), checks the range against the show and
 // creates the folders of the output files. Nothing is drawn. Returns 0 with
 // the plan, or the exit code.

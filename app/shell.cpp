@@ -8,6 +8,7 @@
 #include "gl/displayMode.h"
 #include "app/displayModeDialog.h"
 #include "gl/glFunctions.h"
+#include "app/liveAuthoring.h"
 #include "app/loadingScreen.h"
 #include "render/render.h"
 #include "render/screenshot.h"
@@ -103,7 +104,9 @@ void frameLoop(long frameLimit, bool keepFrames) {
       windowProcedure(message);
       continue;
     }
+    applyFileChanges();
     runFrame();
+    drawReloadFault();
     if (keepFrames) keepDrawnFrame();
     platform::swapBuffers();
     if (first) markStartupPhase("first show frame");
@@ -146,6 +149,7 @@ void startPlayer(const RunPlan& plan) {
   markStartupPhase("project and text font");
   buildAllPrograms(showLoadingProgress);
   markStartupPhase("program build");
+  if (plan.watch) startWatching(plan);
 }
 
 namespace {

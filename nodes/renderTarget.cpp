@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "gl/glFunctions.h"
 #include "platform/platform.h"
@@ -64,7 +65,7 @@ void checkCreated(const RenderTarget& target, GLenum internalFormat, bool depth)
 
 }  // namespace
 
-void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum internalFormat) {
+void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum format) {
   assert(n >= 1 && n <= maxColorAttachments);
   // Errors that earlier calls left are not this target's.
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) continue;
@@ -73,13 +74,15 @@ void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum in
   width = w;
   height = h;
   attachmentCount = n;
+  internalFormat = format;
+  hasDepth = depth;
 
   GLenum drawBuffers[maxColorAttachments];
   glGenTextures(n, colorTextures);
   for (int32_t i = 0; i < n; ++i) {
     glBindTexture(GL_TEXTURE_2D, colorTextures[i]);
     setSamplingParameters();
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
   }
   depthTexture = 0;
   if (depth) {
@@ -97,7 +100,7 @@ void RenderTarget::create(int32_t w, int32_t h, int32_t n, bool depth, GLenum in
   }
   if (depth) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
   glDrawBuffers(n, drawBuffers);
-  checkCreated(*this, internalFormat, depth);
+  checkCreated(*this, format, depth);
   framebuffer.unbind();
 }
 
@@ -176,8 +179,46 @@ void* RenderTarget::operator new(std::size_t size) noexcept { return std::calloc
 
 void RenderTarget::operator delete(void* block) noexcept { std::free(block); }
 
+namespace {
+
+bool keepingTargets = false;
+std::vector<RenderTarget*> keptTargets;
+int32_t keptTargetsTaken = 0;
+
+// A kept target that fits, cleared, or null.
+RenderTarget* takeKeptTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth, GLenum format) {
+  for (std::size_t k = 0; k < keptTargets.size(); ++k) {
+    RenderTarget* t = keptTargets[k];
+    if (t->width != width || t->height != height || t->attachmentCount != attachmentCount || t->hasDepth != depth ||
+        t->internalFormat != format)
+      continue;
+    keptTargets.erase(keptTargets.begin() + static_cast<std::ptrdiff_t>(k));
+    t->currentLevel = 0;
+    t->framebuffer.bind();
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    const GLfloat zero[4] = {0, 0, 0, 0};
+    for (int32_t i = 0; i < attachmentCount; ++i) glClearBufferfv(GL_COLOR, i, zero);
+    const GLfloat farthest = 1;
+    if (depth) glClearBufferfv(GL_DEPTH, 0, &farthest);
+    glPopAttrib();
+    t->framebuffer.unbind();
+    // As create leaves it: the last texture it made bound on the active unit.
+    glBindTexture(GL_TEXTURE_2D, depth ? t->depthTexture : t->colorTextures[attachmentCount - 1]);
+    ++keptTargetsTaken;
+    return t;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth,
                               GLenum internalFormat, const char* owner) {
+  if (keepingTargets)
+    if (RenderTarget* kept = takeKeptTarget(width, height, attachmentCount, depth, internalFormat)) return kept;
   RenderTarget* target = new RenderTarget();
   if (!target) {
     static bool reported = false;
@@ -191,9 +232,26 @@ RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentC
 
 void deleteRenderTarget(RenderTarget*& target) {
   if (!target) return;
+  if (keepingTargets) {
+    keptTargets.push_back(target);
+    target = nullptr;
+    return;
+  }
   target->destroy();
   delete target;
   target = nullptr;
+}
+
+void keepTargetsForReuse() {
+  keepingTargets = true;
+  keptTargetsTaken = 0;
+}
+
+int32_t releaseKeptTargets() {
+  keepingTargets = false;
+  for (RenderTarget* target : keptTargets) deleteRenderTarget(target);
+  keptTargets.clear();
+  return keptTargetsTaken;
 }
 
 void drawFullScreen() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 3); }

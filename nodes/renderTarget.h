@@ -31,6 +31,8 @@ struct RenderTarget {
   int32_t currentLevel = 0;
   int32_t width = 0, height = 0;  // of level 0
   int32_t attachmentCount = 0;
+  GLenum internalFormat = 0;
+  bool hasDepth = false;
 
   // Builds the framebuffer and its textures (level 0 only). Leaves
   // framebuffer 0 bound and the last created texture bound on the active unit.
@@ -65,6 +67,14 @@ RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentC
                               GLenum internalFormat, const char* owner);
 // Destroys and frees the target, and forgets it; null does nothing.
 void deleteRenderTarget(RenderTarget*& target);
+
+// Across a rebuild of the graph (a live reload): from keepTargetsForReuse on,
+// deleted targets are kept instead, and a new target of the same size,
+// attachments, depth and format takes a kept one, cleared to zero as a new
+// one would start. releaseKeptTargets destroys the ones no node took and
+// returns how many were taken.
+void keepTargetsForReuse();
+int32_t releaseKeptTargets();
 
 // One triangle that the full-screen vertex stage spreads over the viewport.
 void drawFullScreen();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,12 @@ const char* stageKindName(uint32_t type) {
 
 }  // namespace
 
+static int lineCount(const char* text) {
+  int lines = 0;
+  for (const char* c = text; c && *c; ++c) lines += *c == '\n';
+  return lines;
+}
+
 GLuint tryCompileStage(const ShaderStage& stage, const char* source, const char* define, std::string& log) {
   if (!source) {
     log = std::string("the stage ") + stage.file + " is not in the build";
@@ -73,15 +80,23 @@ GLuint tryCompileStage(const ShaderStage& stage, const char* source, const char*
 GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source, const char* define) {
   char what[256];
   if (!source) {
-    std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
-                  stageKindName(stage.type), stage.file);
-    failBuild(what, "");
+    const std::string problem = shaderSourceProblem(stage.file);
+    if (problem.empty())
+      std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
+                    stageKindName(stage.type), stage.file);
+    else
+      std::snprintf(what, sizeof what, "program %d: the %s stage %s cannot be read", program,
+                    stageKindName(stage.type), stage.file);
+    failBuild(what, problem.c_str());
   }
   std::string log;
   const GLuint shader = tryCompileStage(stage, source, define, log);
   if (!shader) {
-    std::snprintf(what, sizeof what, "program %d: the %s stage %s does not compile", program,
-                  stageKindName(stage.type), stage.file);
+    // The compiler counts lines of the joined text; people edit the files.
+    std::string place;
+    if (const JoinedShader* joined = joinedShaderOf(source)) log = mapShaderLog(*joined, log, lineCount(define), &place);
+    std::snprintf(what, sizeof what, "program %d: the %s stage %s does not compile%s%s", program,
+                  stageKindName(stage.type), stage.file, place.empty() ? "" : " at ", place.c_str());
     failBuild(what, log.c_str());
   }
   return shader;
@@ -137,6 +152,98 @@ void buildProgram(int32_t program, uint32_t& cursor) {
   linkProgram(program, object);
   startSpecialisedBuilds(program, object);
   glUseProgram(object);
+}
+
+namespace {
+
+// A compile fault of a rebuilt stage as one line with its place, then the log.
+std::string stageFault(int32_t program, const ShaderStage& stage, const char* source, const std::string& log,
+                       int insertedLines = 0) {
+  if (!source) {
+    const std::string problem = shaderSourceProblem(stage.file);
+    return (problem.empty() ? std::string(stage.file) + ": not in the shader folder" : problem) + " (program " +
+           std::to_string(program) + ")";
+  }
+  std::string place;
+  std::string placed = log;
+  if (const JoinedShader* joined = joinedShaderOf(source)) placed = mapShaderLog(*joined, log, insertedLines, &place);
+  return (place.empty() ? std::string(stage.file) : place) + ": program " + std::to_string(program) + ": the " +
+         stageKindName(stage.type) + " stage " + stage.file + " does not compile\n" + placed;
+}
+
+}  // namespace
+
+bool rebuildProgram(int32_t program, std::string& error) {
+  assert(program >= 0 && program < programCount);
+  GLuint stages[maxStagesPerProgram] = {};
+  const uint32_t first = firstStage(program);
+  const int32_t count = stageCounts[program];
+  auto releaseStages = [&] {
+    for (int32_t k = 0; k < count; ++k)
+      if (stages[k]) glDeleteShader(stages[k]);
+  };
+  for (int32_t k = 0; k < count; ++k) {
+    const ShaderStage& stage = stageTable[first + static_cast<uint32_t>(k)];
+    const char* source = shaderSource(stage.file);
+    std::string log;
+    stages[k] = tryCompileStage(stage, source, nullptr, log);
+    if (!stages[k]) {
+      error = stageFault(program, stage, source, log);
+      releaseStages();
+      return false;
+    }
+  }
+  // The pixel pattern's build (made with the general one, where a fault
+  // would end the player) is tried here first.
+  if (pixelPattern(program)) {
+    const ShaderStage& fragment = stageTable[first + static_cast<uint32_t>(count - 1)];
+    const char* source = shaderSource(fragment.file);
+    std::string log;
+    const GLuint pattern = tryCompileStage(fragment, source, "#define PATTERN_PASS\n", log);
+    if (!pattern) {
+      error = stageFault(program, fragment, source, log, 1);
+      releaseStages();
+      return false;
+    }
+    glDeleteShader(pattern);
+  }
+  const GLuint object = glCreateProgram();
+  for (int32_t k = 0; k < count; ++k) glAttachShader(object, stages[k]);
+  glLinkProgram(object);
+  GLint status = GL_FALSE;
+  glGetProgramiv(object, GL_LINK_STATUS, &status);
+  if (status != GL_TRUE) {
+    GLint length = 0;
+    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    error = std::string(stageTable[first].file) + ": program " + std::to_string(program) + " does not link\n" + log;
+    glDeleteProgram(object);
+    releaseStages();
+    return false;
+  }
+  dropSpecialisedBuilds(program);
+  glDeleteProgram(programObjects[program]);
+  for (int32_t k = 0; k < count; ++k) {
+    if (stageObjects[program][k]) glDeleteShader(stageObjects[program][k]);
+    stageObjects[program][k] = stages[k];
+  }
+  programObjects[program] = object;
+  startSpecialisedBuilds(program, object);
+  refreshUniformLocations(program);
+  return true;
+}
+
+std::vector<int32_t> programsUsingStages(const std::vector<std::string>& stageFiles) {
+  std::vector<int32_t> programs;
+  for (int32_t p = 0; p < programCount; ++p)
+    for (uint32_t s = firstStage(p); s < firstStage(p + 1); ++s)
+      if (std::find(stageFiles.begin(), stageFiles.end(), stageTable[s].file) != stageFiles.end()) {
+        programs.push_back(p);
+        break;
+      }
+  return programs;
 }
 
 void buildAllPrograms(BuildProgress progress) {

@@ -457,7 +457,8 @@ constexpr const PixelPattern* pixelPattern(int32_t program) {
   return nullptr;
 }
 
-// One step of buildProgram each: a stage that does not compile or a program
+// One step of buildProgram each: a stage that does not compile (its log placed
+// in the files and lines people edit) or a program
 // that does not link ends the process with exit code 1, naming the program,
 // the stage and the info log. `program` is the index the messages name.
 // `define` (a line, or null) goes right after the source's first line, where

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "graph/node.h"
 
@@ -25,6 +27,16 @@ void buildAllPrograms(BuildProgress progress = nullptr);
 // order, links them as the given program and makes it current; the cursor
 // ends past the program's stages. Failure ends the process as above.
 void buildProgram(int32_t programIndex, uint32_t& cursor);
+
+// Builds a program again from the shader files as they are now (after an
+// edit). A build that compiles and links replaces the old one, its uniform
+// locations and specialised builds made afresh; on a fault the last good
+// build stays and `error` says where, as "FILE:LINE: program N: ..." on its
+// first line and the compiler's log, placed in the files, after it.
+bool rebuildProgram(int32_t programIndex, std::string& error);
+
+// The programs one of whose stage files is in `stageFiles`, in index order.
+std::vector<int32_t> programsUsingStages(const std::vector<std::string>& stageFiles);
 
 // Rebuilds the list of active uniform locations of one program.
 void refreshUniformLocations(int32_t programIndex);

@@ -179,6 +179,17 @@ void startSpecialisedBuilds(int32_t program, GLuint object) {
   variantCounts[program] = 0;
 }
 
+void dropSpecialisedBuilds(int32_t program) {
+  const GLuint general = generalVariants[program].object;
+  for (int32_t v = 0; v < variantCounts[program]; ++v) {
+    const GLuint object = variants[program][v].variant.object;
+    if (object && object != general) glDeleteProgram(object);
+  }
+  variantCounts[program] = 0;
+  if (patternObjects[program]) glDeleteProgram(patternObjects[program]);
+  patternObjects[program] = 0;
+}
+
 uint32_t patternProgramObject(int32_t programIndex) {
   if (programIndex < 0 || programIndex >= programCount) return 0;
   return patternObjects[programIndex];

@@ -14,3 +14,7 @@ GLuint generalStage(int32_t program, int32_t stage);
 // pixel pattern, if it has one, and starts its cache of specialised builds
 // afresh, since those of an earlier build (or context) are not this one's.
 void startSpecialisedBuilds(int32_t program, GLuint object);
+
+// Deletes the specialised builds and the pattern build of a program that is
+// about to be built again in the same context.
+void dropSpecialisedBuilds(int32_t program);

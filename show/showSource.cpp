@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "graph/nodeType.h"
 #include "music/music.h"
@@ -17,6 +18,11 @@ namespace {
 std::unique_ptr<show::ShowDocument> chosenShow;
 std::unique_ptr<show::SerializedProject> chosenArrays;
 std::string chosenMusic;
+std::vector<std::string> chosenFiles;
+// The show chosen before, whose graph a live reload frees only after the
+// new show is chosen.
+std::unique_ptr<show::ShowDocument> previousShow;
+std::unique_ptr<show::SerializedProject> previousArrays;
 
 }  // namespace
 
@@ -25,8 +31,14 @@ bool chooseShowFile(const std::string& path, std::string& error) {
   if (!show::readShowFile(path, *document, error)) return false;
   const std::string folder = show::showFolderPrefix(path);
   show::ProjectSpec project = document->project;
+  chosenFiles = {path};
   for (show::NodeSpec& node : project.nodes)
-    if (node.typeCode == typeCode(NodeType::image)) node.text = folder + node.text;  // read by this name
+    if (node.typeCode == typeCode(NodeType::image)) {
+      node.text = folder + node.text;  // read by this name
+      chosenFiles.push_back(node.text);
+    }
+  previousShow = std::move(chosenShow);
+  previousArrays = std::move(chosenArrays);
   chosenArrays = std::make_unique<show::SerializedProject>(show::serialize(project));
   chosenMusic = folder + document->music;
   chosenShow = std::move(document);
@@ -36,6 +48,8 @@ bool chooseShowFile(const std::string& path, std::string& error) {
   samplesPerBeat = show::samplesPerBeatAt(chosenShow->beatsPerMinute);
   return true;
 }
+
+const std::vector<std::string>& chosenShowFiles() { return chosenFiles; }
 
 bool exportShow(const std::string& path, std::string& error) {
   const std::string text = show::writeShowText(chosenShow ? *chosenShow : show::shippedShowDocument());

@@ -45,7 +45,17 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--join", "o.mp4", "a.mp4", "--mode", "64x64"}, "only --show and --quiet go with it"},
       {{"--join", "o.mp4", "a.mp4", "--render", "x.mp4"}, "only --show and --quiet go with it"},
       {{"--join", "o.wav", "a.mp4"}, "--join writes a video"},
+      {{"--join", "o.mp4", "a.mp4", "--shaders", "."}, "only --show and --quiet go with it"},
+      {{"--export-show", "s.json", "--segment", "1/2"}, "only --show goes with it"},
       {{"--join", "o.mp4", "o.mp4"}, "is one of the segments"},
+      {{"--export-show", "s.json", "--shaders", "."}, "only --show goes with it"},
+      {{"--export-shaders", "out", "--shaders", "."}, "nothing goes with it"},
+      {{"--export-shaders", "out", "--headless"}, "nothing goes with it"},
+      {{"--render", "s.wav", "--shaders", "."}, "does not go with --shaders"},
+      {{"--shaders", "/nonexistent-shader-folder"}, "'/nonexistent-shader-folder' is not a folder"},
+      {{"--watch"}, "--watch watches a --show file or a --shaders folder"},
+      {{"--render", "s.mp4", "--watch", "--shaders", "."}, "does not go with --watch"},
+      {{"--export-shaders", "out", "--watch"}, "nothing goes with it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

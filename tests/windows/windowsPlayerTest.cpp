@@ -237,6 +237,51 @@ TEST_P(WindowsPlayer, DialogThenShowThenEscape) {
   EXPECT_EQ(exitCode(status), 0);
 }
 
+// --watch through ReadDirectoryChangesW: a show file saved in place, then
+// through a rename, is reloaded; a broken save is reported and the show plays on.
+TEST_P(WindowsPlayer, WatchReloadsTheShowFile) {
+  const fs::path dir = scratch("watch", false);
+  auto show = [&](const char* colour, const char* output) {
+    return std::string(R"({"brantivoShow": 1, "music": "none.ogg", "endTime": 100000, "output": ")") + output +
+           R"(", "nodes": [{"id": "window", "type": "ClearNode", "inputs": [)" + colour +
+           R"(, {"type": "int", "value": 1}, {"type": "framebuffer", "link": -31337, "value": 0},
+           {"type": "int", "value": 1920}, {"type": "int", "value": 810}], "outputs": [{"type": "framebuffer",
+           "mirror": 4}, {"type": "int", "mirror": 5}, {"type": "int", "mirror": 6}]}]})";
+  };
+  std::ofstream(dir / "show.json") << show("1, 0, 0", "window");
+  const std::string status = (dir / "watch.status").string();
+  start("--mode 320x180 --windowed --audio none --show show.json --watch", dir.string(), status);
+  auto output = [&] {
+    std::ifstream out(status + ".out");
+    return std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  };
+  auto waitFor = [&](const std::string& part, std::size_t count) {
+    for (int k = 0; k < 1800; ++k) {
+      std::size_t found = 0;
+      const std::string text = output();
+      for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+      if (found >= count) return true;
+      if (exitCode(status) >= 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor("for changes", 1)) << output();
+  std::ofstream(dir / "show.json") << show("0, 0, 1", "window");
+  EXPECT_TRUE(waitFor("reloaded show.json", 1)) << output();
+  std::ofstream(dir / "show.json.tmp") << show("0, 1, 0", "window");
+  fs::rename(dir / "show.json.tmp", dir / "show.json");
+  EXPECT_TRUE(waitFor("reloaded show.json", 2)) << output();
+  std::ofstream(dir / "show.json") << show("0, 1, 0", "windo");
+  EXPECT_TRUE(waitFor("no node is named \"windo\"", 1)) << output();
+  const std::string window = stage->display.waitForWindow("Brantivo", 10000);
+  for (int k = 0; k < 120 && exitCode(status) < 0; ++k) {
+    shell("timeout 20 " + xdotool("windowfocus --sync " + window + " key Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_EQ(exitCode(status), 0) << output();
+}
+
 // "Argh." ends the program with exit code 0 before any show window exists.
 TEST_P(WindowsPlayer, ArghEndsTheProgram) {
   const std::string status = buildDir + "/windows-test-" + GetParam() + "-argh.status";

@@ -1,0 +1,234 @@
+#include "app/liveAuthoring.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "gl/displayMode.h"
+#include "gl/glFunctions.h"
+#include "graph/graph.h"
+#include "nodes/renderTarget.h"
+#include "nodes/text.h"
+#include "platform/fileWatch.h"
+#include "platform/platform.h"
+#include "programs/programs.h"
+#include "shaders/shaderSources.h"
+#include "show/shippedProject.h"
+#include "show/showSource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A file is taken as final once no change to it came for this long.
+constexpr auto quietTime = std::chrono::milliseconds(40);
+
+struct Watch {
+  bool active = false;
+  std::string showPath;         // empty: the embedded show, not watched
+  std::vector<fs::path> showFiles;  // the show file and its pictures, normalised
+  fs::path shaderFolder;        // empty: none
+  std::map<std::string, Clock::time_point> pending;  // path -> last change
+  // The faults standing, by what they belong to ("show", "program 8"): each
+  // stays until that part reloads well. The first is drawn.
+  std::map<std::string, std::string> faults;
+  ReloadCounts counts;
+  // The frame after a show reload has made the new graph's targets; the old
+  // graph's that it did not take are freed then.
+  bool targetsKept = false;
+};
+
+Watch watch;
+
+fs::path normal(const std::string& path) { return fs::path(path).lexically_normal(); }
+
+// A folder that cannot be watched (a picture's folder that does not exist
+// yet) is said once; the rest is watched all the same.
+void watchOrSay(const std::string& folder) {
+  static std::set<std::string> said;
+  std::string error;
+  if (!platform::watchFolder(folder, error) && said.insert(folder).second)
+    std::fprintf(stderr, "brantivo: %s; changes there are not seen\n", error.c_str());
+}
+
+void watchShowFiles() {
+  watch.showFiles.clear();
+  for (const std::string& file : chosenShowFiles()) {
+    watch.showFiles.push_back(normal(file));
+    const fs::path folder = normal(file).parent_path();
+    watchOrSay(folder.empty() ? "." : folder.string());
+  }
+}
+
+// The fault of a reload: said once on stderr, shown until that part
+// reloads well.
+void reportFault(const std::string& part, const std::string& fault) {
+  std::string& standing = watch.faults[part];
+  if (fault == standing) return;
+  standing = fault;
+  std::fprintf(stderr, "brantivo: %s\n", fault.c_str());
+}
+
+void reloadShow() {
+  std::string error;
+  if (!chooseShowFile(watch.showPath, error)) {
+    reportFault("show", error);
+    return;
+  }
+  // A new graph from the new arrays: its feedback histories start empty;
+  // the programs and the music play on untouched, and render targets of the
+  // same size go over to the new graph.
+  keepTargetsForReuse();
+  watch.targetsKept = true;
+  destroyGraph();
+  createGraph();
+  if (!graph) platform::fatalError("out of memory for the node graph");
+  loadProjectFrom(chosenProjectStreams(), nullptr);
+  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
+  watchShowFiles();
+  watch.faults.erase("show");
+  ++watch.counts.reloads;
+  std::fprintf(stderr, "brantivo: reloaded %s\n", watch.showPath.c_str());
+}
+
+void reloadShaderFile(const std::string& name) {
+  const std::vector<int32_t> programs = programsUsingStages(forgetShaderFile(name));
+  watch.counts.programsRebuilt = static_cast<int>(programs.size());
+  bool good = true;
+  for (int32_t p : programs) {
+    const std::string part = "program " + std::to_string(p);
+    std::string error;
+    if (rebuildProgram(p, error)) {
+      watch.faults.erase(part);
+    } else {
+      // One broken file often breaks several programs: it is said once.
+      if (good) reportFault(part, error);
+      else watch.faults[part] = error;
+      good = false;
+    }
+  }
+  if (!good) return;
+  ++watch.counts.reloads;
+  std::fprintf(stderr, "brantivo: reloaded %s (%zu program%s)\n", name.c_str(), programs.size(),
+               programs.size() == 1 ? "" : "s");
+}
+
+void applyChange(const std::string& path) {
+  const fs::path changed = normal(path);
+  for (const fs::path& file : watch.showFiles)
+    if (changed == file) return reloadShow();
+  if (watch.shaderFolder.empty()) return;
+  const fs::path relative = changed.lexically_relative(watch.shaderFolder);
+  if (relative.empty() || *relative.begin() == "..") return;
+  const std::string name = relative.generic_string();
+  if (relative.extension() == ".glsl" && isSafeShaderName(name)) reloadShaderFile(name);
+}
+
+}  // namespace
+
+void startWatching(const RunPlan& plan) {
+  watch.active = true;
+  watch.showPath = plan.showPath;
+  if (!watch.showPath.empty()) watchShowFiles();
+  if (!shaderFolder().empty()) {
+    watch.shaderFolder = normal(shaderFolder());
+    watchOrSay(watch.shaderFolder.string());
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(watch.shaderFolder, code))
+      if (entry.is_directory(code)) watchOrSay(normal(entry.path().string()).string());
+  }
+  std::fprintf(stderr, "brantivo: watching %s%s%s for changes\n", watch.showPath.c_str(),
+               watch.showPath.empty() || watch.shaderFolder.empty() ? "" : " and ",
+               watch.shaderFolder.string().c_str());
+}
+
+bool watchingFiles() { return watch.active; }
+
+ReloadCounts reloadCounts() { return watch.counts; }
+
+void applyFileChanges() {
+  if (!watch.active) return;
+  if (watch.targetsKept) {
+    watch.counts.targetsReused = releaseKeptTargets();
+    watch.targetsKept = false;
+  }
+  std::vector<std::string> changed;
+  platform::takeFileChanges(changed);
+  const Clock::time_point now = Clock::now();
+  for (const std::string& path : changed) watch.pending[path] = now;
+  for (auto it = watch.pending.begin(); it != watch.pending.end();) {
+    if (now - it->second < quietTime) {
+      ++it;
+      continue;
+    }
+    const std::string path = it->first;
+    it = watch.pending.erase(it);
+    applyChange(path);
+  }
+}
+
+namespace {
+
+// The first lines of a fault, broken to fit `width` at `em` units per em.
+std::string wrapped(const std::string& fault, float width, float em, int maxLines, int& lines) {
+  std::string shown;
+  float x = 0;
+  lines = 1;
+  for (const char c : fault) {
+    const float advance = textGlyphMetrics[static_cast<unsigned char>(c)].cellIncX * em;
+    if (c == '\n' || x + advance > width) {
+      if (lines == maxLines) break;
+      shown += '\n';
+      ++lines;
+      x = 0;
+      if (c == '\n') continue;
+    }
+    shown += c;
+    x += advance;
+  }
+  return shown;
+}
+
+}  // namespace
+
+void drawReloadFault() {
+  if (watch.faults.empty()) return;
+  const std::string& fault = watch.faults.begin()->second;
+  const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+  const float em = std::clamp(h / 24.0f, 10.0f, 18.0f), margin = em * 0.5f;
+  int lines = 0;
+  const std::string shown = wrapped(fault, w - 2 * margin, em, 8, lines);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screenWidth, screenHeight);
+  glUseProgram(0);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const float boxHeight = margin * 2 + em * 1.3f * static_cast<float>(lines) * textGlyphMetrics['M'].blackBoxY;
+  glColor4f(0.1f, 0.0f, 0.0f, 0.8f);
+  glRectf(0, h - boxHeight, w, h);
+  glColor4f(1.0f, 0.35f, 0.3f, 1.0f);
+  glTranslatef(margin, h - margin - em * textGlyphMetrics['M'].blackBoxY, 0);
+  glScalef(em, em, 1);
+  drawText(shown.c_str(), false);
+  glPopAttrib();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}

@@ -1,0 +1,50 @@
+// File watching through Linux's inotify: one descriptor, read without
+// blocking between frames.
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/fileWatch.h"
+
+namespace platform {
+
+namespace {
+
+int watcher = -1;
+std::map<int, std::string> foldersByWatch;
+
+}  // namespace
+
+bool offersFileWatching() { return true; }
+
+bool watchFolder(const std::string& folder, std::string& error) {
+  if (watcher < 0) watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watcher < 0) return error = std::string("cannot watch files: ") + std::strerror(errno), false;
+  // A rename into the folder is how most editors save; a close after
+  // writing is how the rest do.
+  const int watch = inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR);
+  if (watch < 0) return error = "cannot watch '" + folder + "': " + std::strerror(errno), false;
+  foldersByWatch[watch] = folder;
+  return true;
+}
+
+void takeFileChanges(std::vector<std::string>& paths) {
+  if (watcher < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  while (true) {
+    const ssize_t length = read(watcher, buffer, sizeof buffer);
+    if (length <= 0) return;  // EAGAIN: nothing more for now
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->len == 0 || at > length) continue;
+      const auto folder = foldersByWatch.find(event->wd);
+      if (folder != foldersByWatch.end()) paths.push_back(folder->second + "/" + event->name);
+    }
+  }
+}
+
+}  // namespace platform
