@@ -162,8 +162,14 @@ bool scanSegment(Segment& s, int64_t& lastDts, std::string& error) {
       return refuse(error, s.path + ": does not start on a key frame");
     if (static_cast<long>(s.times.size()) == expected)
       return refuse(error, s.path + ": holds more than its " + std::to_string(expected) + " frames");
-    s.times.push_back(av_rescale_q(packet->pts, s.stream->time_base, frameTime));
-    decodeTimes.push_back(av_rescale_q(packet->dts, s.stream->time_base, frameTime));
+    const int64_t pts = av_rescale_q(packet->pts, s.stream->time_base, frameTime);
+    const int64_t dts = av_rescale_q(packet->dts, s.stream->time_base, frameTime);
+    // Far beyond any render, and small enough that the sums below cannot overflow.
+    constexpr int64_t farthest = int64_t{1} << 40;
+    if (pts < -farthest || pts > farthest || dts < -farthest || dts > farthest)
+      return refuse(error, s.path + ": a frame time out of range");
+    s.times.push_back(pts);
+    decodeTimes.push_back(dts);
     av_packet_unref(packet.get());
   }
   if (static_cast<long>(s.times.size()) != expected)

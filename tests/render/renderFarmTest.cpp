@@ -39,6 +39,14 @@ constexpr int width = 160, height = 68;
 const std::string rangeOptions = "--mode 160x68 --scale 0.25 --fps 15 --from 56 --to 62 --quality 0";
 const std::string segmentOptions = rangeOptions + " --preroll 12";
 
+// The sanitizer pass checks the join's reading of segment files (the table
+// of refusals) and leaves the long runs through the engines to the normal pass.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 struct Command {
   int exitCode = -1;
   std::string output;
@@ -103,8 +111,11 @@ double psnr(const std::string& a, const std::string& b) {
 
 class RenderFarm : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder = freshFolder("farm");
+  static void SetUpTestSuite() { folder = freshFolder("farm"); }
+
+  // The range rendered whole, once per test program, on first use.
+  static void renderWhole() {
+    if (!wholeRender.pictures.empty()) return;
     const PlayerRun whole = runPlayer("--render " + (folder / "whole.mp4").string() + " --quiet " + rangeOptions, showRoot);
     ASSERT_EQ(whole.exitCode, 0) << whole.output;
     wholeRender = decode(folder / "whole.mp4");
@@ -117,6 +128,7 @@ class RenderFarm : public testing::Test {
   // pre-roll, not from frame 0, so their histories (temporal antialiasing
   // above all) differ in the last bits for a while.
   static void expectEqualsWhole(const fs::path& joined, int segments) {
+    renderWhole();
     const Decoded d = decode(joined);
     ASSERT_FALSE(wholeRender.pictures.empty());
     EXPECT_EQ(d.frameTimes, wholeRender.frameTimes);
@@ -194,6 +206,7 @@ TEST(Segments, NamesAndTags) {
 }
 
 TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
+  if (sanitized) GTEST_SKIP() << "an end-to-end run, left to the normal pass";
   const fs::path out = folder / "parallel.mp4";
   const Command run = runShell(farm("--segments 4 --jobs 2", out));
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -230,7 +243,9 @@ TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
   EXPECT_NE(refused.output.find(second.string() + ": unfinished"), std::string::npos) << refused.output;
   EXPECT_FALSE(fs::exists(joined));
 
-  const Command again = runShell(farm("--segments 4 --jobs 2", out));
+  // Rerun through GNU parallel's host list (':' is this machine), as for
+  // hosts that share the folder.
+  const Command again = runShell(farm("--segments 4 --sshlogin :", out));
   ASSERT_EQ(again.exitCode, 0) << again.output;
   EXPECT_NE(again.output.find("3 of 4 segments"), std::string::npos) << again.output;
   expectEqualsWhole(out, 4);
@@ -240,11 +255,14 @@ TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
 // written, with one line naming the file. Cheap segments: no pre-roll.
 TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
   const fs::path f = folder / "refusals";
-  const std::string small = " --quiet --scale 0.25 --fps 5 --from 56 --preroll 0";
+  const std::string small = " --quiet --scale 0.25 --fps 5 --from 56";
   const std::string hello = std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json";
   for (const std::string& run :
-       {std::string("s.mp4 --segment 1/2 --to 58 --mode 64x28"), std::string("s.mp4 --segment 2/2 --to 58 --mode 64x28"),
-        std::string("range.mp4 --segment 2/2 --to 59 --mode 64x28"), std::string("size.mp4 --segment 2/2 --to 58 --mode 96x40")}) {
+       {std::string("s.mp4 --segment 1/2 --preroll 0 --to 58 --mode 64x28"),
+        std::string("s.mp4 --segment 2/2 --preroll 0 --to 58 --mode 64x28"),
+        std::string("range.mp4 --segment 2/2 --preroll 0 --to 59 --mode 64x28"),
+        std::string("size.mp4 --segment 2/2 --preroll 0 --to 58 --mode 96x40"),
+        std::string("plain.mp4 --to 58 --mode 64x28")}) {
     const PlayerRun r = runPlayer("--render " + (f / run).string() + small, showRoot);
     ASSERT_EQ(r.exitCode, 0) << run << "\n" << r.output;
   }
@@ -261,7 +279,7 @@ TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
   } cases[] = {
       {one + " " + (f / "none.mp4").string(), (f / "none.mp4").string() + ": missing"},
       {one + " " + (f / "text.mp4").string(), (f / "text.mp4").string() + ": not a video file"},
-      {one + " " + (folder / "whole.mp4").string(), "whole.mp4: not a segment of a render"},
+      {one + " " + (f / "plain.mp4").string(), "plain.mp4: not a segment of a render"},
       {one + " " + (f / "range.segment-2-of-2.mp4").string(), "range.segment-2-of-2.mp4: from another render (beats 56 to 59"},
       {one + " " + (f / "size.segment-2-of-2.mp4").string(), "size.segment-2-of-2.mp4: from another render"},
       {one + " " + two + " --show " + hello, "s.segment-1-of-2.mp4: drawn from another show"},
@@ -352,6 +370,7 @@ class OwnSlurm {
 };
 
 TEST_F(RenderFarm, FourSegmentsAsASlurmArrayEqualTheWholeRender) {
+  if (sanitized) GTEST_SKIP() << "an end-to-end run, left to the normal pass";
   if (geteuid() != 0) GTEST_SKIP() << "a Slurm of the test's own runs its daemons as root";
   OwnSlurm slurm(folder / "slurm");
   const std::string problem = slurm.start();
