@@ -42,6 +42,9 @@ struct MusicState {
   // to the allocator and asking for them again each time.
   short* pcm = nullptr;
   size_t pcmCapacity = 0;  // in samples
+  // The file's bytes, read into the same block at every start for the same reason.
+  unsigned char* fileBytes = nullptr;
+  size_t fileCapacity = 0;
   int channels = 0;
   int totalFrames = 0;
   bool playing = false;      // the playback thread was started
@@ -253,11 +256,10 @@ void configureMusic(const MusicOptions& options) {
 bool startMusic() {
   resetForStart();
   if (!usesMusicFile()) return true;
-  unsigned char* bytes = nullptr;
   size_t size = 0;
   musicPath = platform::findShowFile(musicFile);
-  const platform::FileStatus status =
-      platform::readWholeFile(musicPath.c_str(), musicFileLimitMegabytes << 20, bytes, size);
+  const platform::FileStatus status = platform::rereadWholeFile(musicPath.c_str(), musicFileLimitMegabytes << 20,
+                                                                music.fileBytes, music.fileCapacity, size);
   if (status == platform::FileStatus::TooLarge) {
     reportNoMusic(("is larger than the " + std::to_string(musicFileLimitMegabytes) + " MB the player reads").c_str());
     goOnSilently(music.startFrame);
@@ -270,9 +272,7 @@ bool startMusic() {
     goOnSilently(music.startFrame);
     return false;
   }
-  const bool started = startTrack(bytes, size);
-  platform::releaseFile(bytes);
-  return started;
+  return startTrack(music.fileBytes, size);
 }
 
 bool startMusicFromBytes(const unsigned char* bytes, size_t size) {

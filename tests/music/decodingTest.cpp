@@ -112,10 +112,11 @@ TEST(MusicDecoding, TruncatedFilePlaysWhatDecodedThenGoesOn) {
   EXPECT_TRUE(stopMusic());
 }
 
-// Starting again (a loop, a storyboard's tiles, hours of a soak) decodes into
-// the memory of the previous start, growing it only for a longer track: a
-// track's megabytes given back and asked for again at every start shifted
-// what glibc's heaps kept resident from one start to the next.
+// Starting again (a loop, a storyboard's tiles, hours of a soak) reads the
+// file and decodes it into the memory of the previous start, growing it only
+// for a longer track: a file's and a track's megabytes given back and asked
+// for again at every start shifted what glibc's heaps kept resident, a few
+// pages more at every start.
 TEST(MusicDecoding, StartingAgainDecodesIntoTheSameMemory) {
   ScratchDirectory dir("again");
   const std::vector<unsigned char> shorter = musictest::writeMusicFile(musictest::testSignal(2, 44100, 7), 2);
@@ -124,18 +125,22 @@ TEST(MusicDecoding, StartingAgainDecodesIntoTheSameMemory) {
     const std::vector<unsigned char>* ogg;
     bool mayGrow;  // the first start, and a longer track, may need more room
   };
+  // Larger than anything a start needs besides the file and the track.
+  const std::size_t largeBlock = 8 << 10;
+  ASSERT_GT(shorter.size(), largeBlock);
   configureMusic(offline());
   for (const Start start : {Start{&shorter, true}, Start{&longer, true}, Start{&longer, false},
                             Start{&shorter, false}, Start{&longer, false}}) {
     SCOPED_TRACE(start.ogg == &shorter ? "one second" : "three seconds");
     const musictest::Decoded expected = musictest::decode(*start.ogg);
-    allocationCounter::start(64 << 10);
-    ASSERT_TRUE(startMusicFromBytes(start.ogg->data(), start.ogg->size()));
+    musictest::writeBytes("music.ogg", *start.ogg);
+    allocationCounter::start(largeBlock);
+    ASSERT_TRUE(startMusic());
     restartMusic();
     for (int i = 0; i < 10; ++i) musicFrameDrawn();
     const std::size_t largeBlocks = allocationCounter::stop();
     if (!start.mayGrow) {
-      EXPECT_EQ(largeBlocks, 0u) << "blocks of 64 KB or more";
+      EXPECT_EQ(largeBlocks, 0u) << "blocks of " << largeBlock << " bytes or more";
     }
     ASSERT_EQ(playbackState().totalFrames, expected.frames);
     std::vector<int16_t> samples(expected.pcm.size() + 2 * 100);
