@@ -117,8 +117,10 @@ int main(int argc, char** argv) {
 
   FILE* trace = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
   if (trace) std::fprintf(trace, "frame,beat,resident_kb,heap_in_use_kb,heap_free_kb,heap_mapped_kb\n");
-  std::vector<double> frameMs;
-  frameMs.reserve(static_cast<size_t>(o.frames));
+  // Written before the run, so that its pages do not become resident one
+  // every 512 frames while the run measures resident memory.
+  std::vector<double> frameMs(static_cast<size_t>(o.frames));
+  size_t framesTimed = 0;
   std::vector<size_t> passStarts;
   long glErrors = 0;
   long residentAt1000 = -1;
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
     runFrame();
     platform::swapBuffers();
     glFinish();  // the frame's drawing, not only its issue, is in its time
-    frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    frameMs[framesTimed++] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     musicFrameDrawn();
     for (int i = 0; i < 16; ++i) {  // a lost context would answer for ever
       const GLenum e = glGetError();
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
       std::printf("soak: frame %6ld  beat %7.2f  resident %7ld KB  heap in use %6ld KB free %5ld KB mapped %6ld KB  "
                   "mean frame of the last 1000 %.2f ms  GL errors %ld\n",
                   frame + 1, musicBeats(musicPosition()), resident, heap.inUseKilobytes, heap.freeKilobytes,
-                  heap.mappedKilobytes, mean(frameMs, frameMs.size() - 1000, 1000), glErrors);
+                  heap.mappedKilobytes, mean(frameMs, framesTimed - 1000, 1000), glErrors);
       std::fflush(stdout);
     }
   }
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
               glErrors);
   std::printf("  resident memory at frame 1000: %ld KB, at frame %ld: %ld KB (change %+ld KB)\n", residentAt1000,
               o.frames, residentAtEnd, residentAt1000 >= 0 ? residentAtEnd - residentAt1000 : 0);
-  const size_t n = frameMs.size();
+  const size_t n = framesTimed;
   if (n >= 2000) {
     const double first = mean(frameMs, 0, 1000), last = mean(frameMs, n - 1000, 1000);
     std::printf("  mean frame, first 1000 frames %.2f ms, last 1000 %.2f ms (%+.1f%%; not the same beats)\n", first,
