@@ -71,14 +71,15 @@ void chooseDisplayMode(const RunPlan& plan) {
 MusicOptions musicOptionsFor(const RunPlan& plan) {
   MusicOptions music;
   music.startBeat = plan.startBeat;
-  // A screenshot is the picture at the start beat plus the frames drawn,
-  // however long the start-up took: without music its clock steps with them.
-  const bool screenshot = !plan.screenshotPath.empty();
-  if (plan.headless)
-    music.clock = plan.audioNone ? MusicClockKind::FrameStepped : MusicClockKind::OfflineDevice;
-  else if (plan.audioNone)
-    music.clock = screenshot ? MusicClockKind::FrameStepped : MusicClockKind::SteadyTimer;
-  music.steppedWhenSilent = screenshot;
+  // Whenever no music sets the time, drawn frames do in a headless run and in
+  // one that keeps a screenshot (the picture at the start beat plus the frames
+  // drawn, however long the start-up took); real time does otherwise.
+  const bool framesSetSilentTime = plan.headless || !plan.screenshotPath.empty();
+  if (plan.audioNone)
+    music.clock = framesSetSilentTime ? MusicClockKind::FrameStepped : MusicClockKind::SteadyTimer;
+  else
+    music.clock = plan.headless ? MusicClockKind::OfflineDevice : MusicClockKind::Device;
+  music.steppedWhenSilent = framesSetSilentTime;
   return music;
 }
 

@@ -6,7 +6,7 @@
 // end the drift of the frame time between the first and the last whole pass
 // (the same beats) and between the first and last thousand frames.
 //
-//   brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N]
+//   brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N] [--trace FILE.csv]
 //
 // Runs from the show root (music.ogg, data/). The clock steps --fps frames per
 // second of music (default 15, so a pass of the show is 993 frames).
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct Options {
   int height = 180;
   double scale = 0;  // 0: the window's width over the authored 1920
   int fps = 15;
+  std::string trace;  // a CSV line per frame: resident and heap figures
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -50,6 +52,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.scale = std::strtod(value, nullptr);
     else if (name == "--fps")
       o.fps = static_cast<int>(std::strtol(value, nullptr, 10));
+    else if (name == "--trace")
+      o.trace = value;
     else
       return false;
   }
@@ -64,6 +68,20 @@ long residentKilobytes() {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   return -1;
+}
+
+// The heap as glibc's allocator sees it, beside the resident figure: bytes in
+// use tell a leak from memory the allocator only keeps (free, or in arenas).
+struct HeapFigures {
+  long inUseKilobytes;   // allocated, both from the heaps and mapped alone
+  long freeKilobytes;    // held by the heaps but free
+  long mappedKilobytes;  // large blocks mapped on their own
+};
+
+HeapFigures heapFigures() {
+  const struct mallinfo2 info = mallinfo2();
+  return {static_cast<long>((info.uordblks + info.hblkhd) / 1024), static_cast<long>(info.fordblks / 1024),
+          static_cast<long>(info.hblkhd / 1024)};
 }
 
 void startPass(int fps) {
@@ -81,7 +99,7 @@ double mean(const std::vector<double>& values, size_t first, size_t count) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N]\n");
+    std::fprintf(stderr, "usage: brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N] [--trace FILE.csv]\n");
     return 2;
   }
   RunPlan plan;
@@ -97,8 +115,12 @@ int main(int argc, char** argv) {
   std::printf("soak: resident memory after start-up %ld KB\n", residentKilobytes());
   std::fflush(stdout);
 
-  std::vector<double> frameMs;
-  frameMs.reserve(static_cast<size_t>(o.frames));
+  FILE* trace = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
+  if (trace) std::fprintf(trace, "frame,beat,resident_kb,heap_in_use_kb,heap_free_kb,heap_mapped_kb\n");
+  // Written before the run, so that its pages do not become resident one
+  // every 512 frames while the run measures resident memory.
+  std::vector<double> frameMs(static_cast<size_t>(o.frames));
+  size_t framesTimed = 0;
   std::vector<size_t> passStarts;
   long glErrors = 0;
   long residentAt1000 = -1;
@@ -114,7 +136,7 @@ int main(int argc, char** argv) {
     runFrame();
     platform::swapBuffers();
     glFinish();  // the frame's drawing, not only its issue, is in its time
-    frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    frameMs[framesTimed++] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     musicFrameDrawn();
     for (int i = 0; i < 16; ++i) {  // a lost context would answer for ever
       const GLenum e = glGetError();
@@ -122,23 +144,31 @@ int main(int argc, char** argv) {
       if (++glErrors <= 10)
         std::printf("soak: GL error 0x%04x after frame %ld (beat %.2f)\n", e, frame, musicBeats(musicPosition()));
     }
+    if (trace) {
+      const HeapFigures heap = heapFigures();
+      std::fprintf(trace, "%ld,%.3f,%ld,%ld,%ld,%ld\n", frame + 1, musicBeats(musicPosition()), residentKilobytes(),
+                   heap.inUseKilobytes, heap.freeKilobytes, heap.mappedKilobytes);
+    }
     if ((frame + 1) % 1000 == 0) {
       const long resident = residentKilobytes();
+      const HeapFigures heap = heapFigures();
       if (frame + 1 == 1000) residentAt1000 = resident;
-      std::printf("soak: frame %6ld  beat %7.2f  resident %7ld KB  mean frame of the last 1000 %.2f ms  GL errors %ld\n",
-                  frame + 1, musicBeats(musicPosition()), resident, mean(frameMs, frameMs.size() - 1000, 1000),
-                  glErrors);
+      std::printf("soak: frame %6ld  beat %7.2f  resident %7ld KB  heap in use %6ld KB free %5ld KB mapped %6ld KB  "
+                  "mean frame of the last 1000 %.2f ms  GL errors %ld\n",
+                  frame + 1, musicBeats(musicPosition()), resident, heap.inUseKilobytes, heap.freeKilobytes,
+                  heap.mappedKilobytes, mean(frameMs, framesTimed - 1000, 1000), glErrors);
       std::fflush(stdout);
     }
   }
   stopMusic();
+  if (trace) std::fclose(trace);
   const long residentAtEnd = residentKilobytes();
 
   std::printf("\nsoak summary\n  frames %ld, passes of the show begun %zu, GL errors %ld\n", o.frames, passStarts.size(),
               glErrors);
   std::printf("  resident memory at frame 1000: %ld KB, at frame %ld: %ld KB (change %+ld KB)\n", residentAt1000,
               o.frames, residentAtEnd, residentAt1000 >= 0 ? residentAtEnd - residentAt1000 : 0);
-  const size_t n = frameMs.size();
+  const size_t n = framesTimed;
   if (n >= 2000) {
     const double first = mean(frameMs, 0, 1000), last = mean(frameMs, n - 1000, 1000);
     std::printf("  mean frame, first 1000 frames %.2f ms, last 1000 %.2f ms (%+.1f%%; not the same beats)\n", first,

@@ -36,7 +36,15 @@ struct MusicState {
   MusicClockKind clock = MusicClockKind::Device;
   uint32_t startFrame = 0;
   int32_t framesToPlay = 0;  // what the device plays from the start frame on
-  short* pcm = nullptr;      // from the decoder, kept until the next start
+  // The decoded track. The block is kept from start to start and only ever
+  // grows, so that restarting the show (a loop, a storyboard's tiles, a soak)
+  // decodes into the memory it already has instead of handing megabytes back
+  // to the allocator and asking for them again each time.
+  short* pcm = nullptr;
+  size_t pcmCapacity = 0;  // in samples
+  // The file's bytes, read into the same block at every start for the same reason.
+  unsigned char* fileBytes = nullptr;
+  size_t fileCapacity = 0;
   int channels = 0;
   int totalFrames = 0;
   bool playing = false;      // the playback thread was started
@@ -96,37 +104,50 @@ WaveOutOpener deviceOpener() {
 }
 
 // Everything the decoder allocates for a track comes from one block of this
-// size, given back whole afterwards: stb_vorbis leaves allocations behind when
-// a corrupt setup header fails it (up to 16 MB each), and asks for what the
-// headers say before it checks them. The encoders' setups need about 200 KB.
+// size: stb_vorbis leaves allocations behind when a corrupt setup header fails
+// it (up to 16 MB each), and asks for what the headers say before it checks
+// them. The encoders' setups need about 200 KB. The block is made once and
+// kept for the next track, since only the pages a decoder wrote are resident;
+// after a failed decoding, which may have written all of it, it goes back.
 constexpr int decoderMemoryBytes = 16 << 20;
+std::unique_ptr<char[]> decoderMemory;
+
+// Makes room for `samples` samples in music.pcm, keeping its contents; false
+// when the heap has no room.
+bool reservePcm(size_t samples) {
+  if (samples <= music.pcmCapacity) return true;
+  size_t capacity = music.pcmCapacity ? music.pcmCapacity : samples;
+  while (capacity < samples) capacity *= 2;
+  short* grown = static_cast<short*>(std::realloc(music.pcm, capacity * sizeof(short)));
+  if (!grown) return false;
+  music.pcm = grown;
+  music.pcmCapacity = capacity;
+  return true;
+}
 
 // The whole track as interleaved 16-bit samples, into music.pcm; the number
 // of sample frames, or -1 when the bytes are no track.
 int decodeTrack(const unsigned char* bytes, int size, int& channels) {
-  std::unique_ptr<char[]> memory(new (std::nothrow) char[decoderMemoryBytes]);
-  if (!memory) return -1;
-  stb_vorbis_alloc alloc{memory.get(), decoderMemoryBytes};
+  if (!decoderMemory) decoderMemory.reset(new (std::nothrow) char[decoderMemoryBytes]);
+  if (!decoderMemory) return -1;
+  stb_vorbis_alloc alloc{decoderMemory.get(), decoderMemoryBytes};
   int error = 0;
   stb_vorbis* decoder = stb_vorbis_open_memory(bytes, size, &error, &alloc);
-  if (!decoder) return -1;
+  if (!decoder) {
+    decoderMemory.reset();
+    return -1;
+  }
   channels = stb_vorbis_get_info(decoder).channels;
-  const int chunk = channels * 4096;  // more than one packet's samples
+  const size_t chunk = static_cast<size_t>(channels) * 4096;  // more than one packet's samples
   int frames = 0;
-  size_t capacity = 0;
   for (;;) {
     const size_t used = static_cast<size_t>(frames) * channels;
-    if (used + chunk > capacity) {
-      capacity = capacity ? 2 * capacity : 4 * static_cast<size_t>(chunk);
-      short* grown = static_cast<short*>(std::realloc(music.pcm, capacity * sizeof(short)));
-      if (!grown) {
-        frames = -1;
-        break;
-      }
-      music.pcm = grown;
+    if (!reservePcm(used + chunk)) {
+      frames = -1;
+      break;
     }
-    const int got = stb_vorbis_get_frame_short_interleaved(decoder, channels, music.pcm + used,
-                                                           static_cast<int>(std::min<size_t>(capacity - used, INT_MAX)));
+    const int got = stb_vorbis_get_frame_short_interleaved(
+        decoder, channels, music.pcm + used, static_cast<int>(std::min<size_t>(music.pcmCapacity - used, INT_MAX)));
     if (got == 0) break;
     frames += got;
   }
@@ -147,8 +168,6 @@ bool decodeMusicBytes(const unsigned char* bytes, size_t size, int& channels, in
   totalFrames = decodeTrack(bytes, static_cast<int>(size), channels);
   if (totalFrames < 0 || channels <= 0) {
     reportNoMusic("does not decode as Ogg Vorbis");
-    std::free(music.pcm);
-    music.pcm = nullptr;
     return false;
   }
   return true;
@@ -157,8 +176,6 @@ bool decodeMusicBytes(const unsigned char* bytes, size_t size, int& channels, in
 // Forgets the previous track and clock, as every start begins.
 void resetForStart() {
   stopMusic();
-  std::free(music.pcm);
-  music.pcm = nullptr;
   music.clock = music.options.clock;
   music.silentBase = music.startFrame;
   music.channels = 0;
@@ -239,11 +256,10 @@ void configureMusic(const MusicOptions& options) {
 bool startMusic() {
   resetForStart();
   if (!usesMusicFile()) return true;
-  unsigned char* bytes = nullptr;
   size_t size = 0;
   musicPath = platform::findShowFile(musicFile);
-  const platform::FileStatus status =
-      platform::readWholeFile(musicPath.c_str(), musicFileLimitMegabytes << 20, bytes, size);
+  const platform::FileStatus status = platform::rereadWholeFile(musicPath.c_str(), musicFileLimitMegabytes << 20,
+                                                                music.fileBytes, music.fileCapacity, size);
   if (status == platform::FileStatus::TooLarge) {
     reportNoMusic(("is larger than the " + std::to_string(musicFileLimitMegabytes) + " MB the player reads").c_str());
     goOnSilently(music.startFrame);
@@ -256,9 +272,7 @@ bool startMusic() {
     goOnSilently(music.startFrame);
     return false;
   }
-  const bool started = startTrack(bytes, size);
-  platform::releaseFile(bytes);
-  return started;
+  return startTrack(music.fileBytes, size);
 }
 
 bool startMusicFromBytes(const unsigned char* bytes, size_t size) {
@@ -320,7 +334,7 @@ uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond) {
 void musicSamples(uint64_t first, uint32_t count, int16_t* out) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t frame = first + i;
-    if (!music.pcm || frame >= static_cast<uint64_t>(music.totalFrames)) {
+    if (frame >= static_cast<uint64_t>(music.totalFrames)) {
       out[2 * i] = out[2 * i + 1] = 0;
       continue;
     }

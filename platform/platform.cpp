@@ -1,6 +1,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
@@ -14,6 +17,20 @@ namespace {
 const WindowBackend* active = nullptr;
 bool quitPosted = false;
 bool modeSwitched = false;
+
+// Mesa's renderer asks for blocks of half a megabyte and more while it draws,
+// and hands them back within the frame. glibc serves such blocks from its
+// heaps once the first large block freed (a decoded picture, say) has raised
+// its mmap threshold, and the heaps then keep the pages those blocks touched,
+// a little more in the odd frame where a block lands further up: resident
+// memory crept up by steps of 0.5 to 1 MB over hours. A fixed threshold (the
+// default 128 KB, which also ends its raising) maps every larger block on its
+// own and gives it back whole when freed.
+void mapLargeBlocksAlone() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
+}
 
 }  // namespace
 
@@ -53,6 +70,7 @@ void keepGlDriverLoaded() {}
 }  // namespace
 
 bool openWindow(const WindowRequest& request, std::string& error) {
+  mapLargeBlocksAlone();
   const WindowBackend& backend =
       request.backend == Backend::Headless ? headlessBackend() : sdlBackend();
   if (!backend.open(request, error)) return false;

@@ -17,8 +17,8 @@ namespace {
 GLuint programObjects[programCount];
 GLuint stageObjects[programCount][maxStagesPerProgram];
 
-// Compilers can write very long logs for the largest programs; one zero-filled
-// buffer of this size per stage and per link is enough for any of them.
+// Compilers can write very long logs for the largest programs; this much of
+// one is enough for any of them.
 constexpr int infoLogSize = 1 << 20;
 
 const char* stageKindName(uint32_t type) {
@@ -37,6 +37,29 @@ const char* stageKindName(uint32_t type) {
 // ends here; the log is the only diagnostic there is.
 [[noreturn]] void failBuild(const char* what, const char* log) {
   platform::fatalError(what, "Brantivo", log);
+}
+
+// The driver's log of a failed compile (of a shader) or link (of a program),
+// as long as the driver says it is, up to infoLogSize. Read only after a
+// failure: a zero-filled block of the largest size at every build touched a
+// megabyte of heap at each specialised build made while the show plays, and
+// the heap kept those pages.
+std::string infoLog(GLuint object, bool isProgram) {
+  GLint length = 0;
+  if (isProgram)
+    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+  else
+    glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  if (length <= 1) return std::string();
+  if (length > infoLogSize) length = infoLogSize;
+  std::string log(static_cast<std::size_t>(length), '\0');
+  GLsizei written = 0;
+  if (isProgram)
+    glGetProgramInfoLog(object, length, &written, &log[0]);
+  else
+    glGetShaderInfoLog(object, length, &written, &log[0]);
+  log.resize(written > 0 && written < length ? static_cast<std::size_t>(written) : 0);
+  return log;
 }
 
 }  // namespace
@@ -63,17 +86,13 @@ GLuint tryCompileStage(const ShaderStage& stage, const char* source, const char*
     glShaderSource(shader, 1, &source, nullptr);
   }
   glCompileShader(shader);
-  char* buffer = static_cast<char*>(std::calloc(infoLogSize, 1));
   GLint status = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-  if (buffer) glGetShaderInfoLog(shader, infoLogSize, nullptr, buffer);
   if (status != GL_TRUE) {
-    log = buffer ? buffer : "";
-    std::free(buffer);
+    log = infoLog(shader, false);
     glDeleteShader(shader);
     return 0;
   }
-  std::free(buffer);
   return shader;
 }
 
@@ -104,16 +123,13 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
 
 void linkProgram(int32_t program, GLuint object) {
   glLinkProgram(object);
-  char* log = static_cast<char*>(std::calloc(infoLogSize, 1));
   GLint status = GL_FALSE;
   glGetProgramiv(object, GL_LINK_STATUS, &status);
-  if (log) glGetProgramInfoLog(object, infoLogSize, nullptr, log);
   if (status != GL_TRUE) {
     char what[128];
     std::snprintf(what, sizeof what, "program %d does not link", program);
-    failBuild(what, log ? log : "");
+    failBuild(what, infoLog(object, true).c_str());
   }
-  std::free(log);
 }
 
 GLuint generalStage(int32_t program, int32_t stage) { return stageObjects[program][stage]; }

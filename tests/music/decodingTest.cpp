@@ -8,6 +8,7 @@
 #include "music/music.h"
 #include "music/playback.h"
 #include "tests/music/musicTestSupport.h"
+#include "tests/support/allocationCounter.h"
 
 namespace {
 
@@ -109,6 +110,47 @@ TEST(MusicDecoding, TruncatedFilePlaysWhatDecodedThenGoesOn) {
   EXPECT_NE(said.find("the show goes on silently"), std::string::npos) << said;
   EXPECT_EQ(playbackState().totalFrames, partial.frames);
   EXPECT_TRUE(stopMusic());
+}
+
+// Starting again (a loop, a storyboard's tiles, hours of a soak) reads the
+// file and decodes it into the memory of the previous start, growing it only
+// for a longer track: a file's and a track's megabytes given back and asked
+// for again at every start shifted what glibc's heaps kept resident, a few
+// pages more at every start.
+TEST(MusicDecoding, StartingAgainDecodesIntoTheSameMemory) {
+  ScratchDirectory dir("again");
+  const std::vector<unsigned char> shorter = musictest::writeMusicFile(musictest::testSignal(2, 44100, 7), 2);
+  const std::vector<unsigned char> longer = musictest::writeMusicFile(musictest::testSignal(2, 3 * 44100), 2);
+  struct Start {
+    const std::vector<unsigned char>* ogg;
+    bool mayGrow;  // the first start, and a longer track, may need more room
+  };
+  // Larger than anything a start needs besides the file and the track.
+  const std::size_t largeBlock = 8 << 10;
+  ASSERT_GT(shorter.size(), largeBlock);
+  configureMusic(offline());
+  for (const Start start : {Start{&shorter, true}, Start{&longer, true}, Start{&longer, false},
+                            Start{&shorter, false}, Start{&longer, false}}) {
+    SCOPED_TRACE(start.ogg == &shorter ? "one second" : "three seconds");
+    const musictest::Decoded expected = musictest::decode(*start.ogg);
+    musictest::writeBytes("music.ogg", *start.ogg);
+    allocationCounter::start(largeBlock);
+    ASSERT_TRUE(startMusic());
+    restartMusic();
+    for (int i = 0; i < 10; ++i) musicFrameDrawn();
+    const std::size_t largeBlocks = allocationCounter::stop();
+    if (!start.mayGrow) {
+      EXPECT_EQ(largeBlocks, 0u) << "blocks of " << largeBlock << " bytes or more";
+    }
+    ASSERT_EQ(playbackState().totalFrames, expected.frames);
+    std::vector<int16_t> samples(expected.pcm.size() + 2 * 100);
+    musicSamples(0, static_cast<uint32_t>(samples.size() / 2), samples.data());
+    EXPECT_TRUE(std::equal(expected.pcm.begin(), expected.pcm.end(), samples.begin()));
+    EXPECT_TRUE(std::all_of(samples.begin() + static_cast<long>(expected.pcm.size()), samples.end(),
+                            [](int16_t s) { return s == 0; }))
+        << "silence past the track's end";
+    EXPECT_TRUE(stopMusic());
+  }
 }
 
 uint32_t read32(const std::vector<unsigned char>& bytes, size_t at) {

@@ -6,6 +6,7 @@
 
 #include "programs/programs.h"
 #include "tests/programs/programTestSupport.h"
+#include "tests/support/allocationCounter.h"
 
 namespace {
 
@@ -119,6 +120,37 @@ TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
   for (int32_t location : {0, 7, 11, -1})
     EXPECT_FALSE(programUsesLocation(far, location)) << location;
   EXPECT_FALSE(programUsesLocation(far + 1, 5)) << "an index past the lists uses nothing";
+}
+
+// A build that succeeds reads no log, and a failed one reads only as much as
+// the driver wrote: specialised builds are made while the show plays, and a
+// megabyte block for the log at each of them left the heap that much larger.
+TEST(ProgramBuildTest, LogsAreReadOnlyAfterAFailureAndOnlyAsLongAsTheyAre) {
+  ASSERT_TRUE(useHeadlessGl());
+  const ShaderStage stage{GL_FRAGMENT_SHADER, "09_Probe.frag.glsl"};
+  struct Case {
+    const char* name;
+    const char* source;
+    bool compiles;
+  } cases[] = {
+      {"compiles", "#version 430\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n", true},
+      {"does not compile", "#version 430\nvoid main() { undeclared = 1; }\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string log;
+    allocationCounter::start(512 << 10);
+    const GLuint shader = tryCompileStage(stage, c.source, nullptr, log);
+    EXPECT_EQ(allocationCounter::stop(), 0u) << "blocks of 512 KB or more";
+    EXPECT_EQ(shader != 0, c.compiles);
+    if (c.compiles) {
+      EXPECT_TRUE(log.empty());
+    } else {
+      EXPECT_NE(log.find("undeclared"), std::string::npos) << log;
+      EXPECT_LT(log.size(), 4096u) << log;
+    }
+    if (shader) glDeleteShader(shader);
+  }
 }
 
 // A broken or absent stage, or a program that does not link, ends start-up

@@ -27,11 +27,13 @@ void* BRANTIVO_ALLOCATOR(realloc)(void* block, std::size_t size);
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> countedFrom{0};
 std::atomic<std::size_t> refusedFrom{0};
 
 // False when the allocation is to be refused.
 bool note(std::size_t bytes) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (counting.load(std::memory_order_relaxed) && bytes >= countedFrom.load(std::memory_order_relaxed))
+    allocations.fetch_add(1, std::memory_order_relaxed);
   const std::size_t limit = refusedFrom.load(std::memory_order_relaxed);
   return limit == 0 || bytes < limit;
 }
@@ -53,8 +55,9 @@ void free(void* block) { __libc_free(block); }
 }
 
 namespace allocationCounter {
-void start() {
+void start(std::size_t atLeastBytes) {
   allocations = 0;
+  countedFrom = atLeastBytes;
   counting = true;
 }
 std::size_t stop() {

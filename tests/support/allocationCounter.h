@@ -6,7 +6,8 @@
 #include <cstddef>
 
 namespace allocationCounter {
-void start();
+// Counts the allocations of at least `atLeastBytes` (all of them by default).
+void start(std::size_t atLeastBytes = 0);
 std::size_t stop();  // allocations since start
 }  // namespace allocationCounter
 
