@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // A show that clears the window to one colour, for a long time.
 std::string clearShow(const char* colour, const char* output = "window") {
   return std::string(R"({"brantivoShow": 1, "music": "none.ogg", "endTime": 100000, "output": ")") + output +
@@ -98,7 +87,7 @@ class LiveReload : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     if (exitCode() < 0) {
-      const std::string pid = contents(folder / "pid");
+      const std::string pid = fileText(folder / "pid");
       if (!pid.empty()) display.run("kill " + pid.substr(0, pid.find('\n')) + " 2>/dev/null");
       for (int k = 0; k < 100 && exitCode() < 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -106,7 +95,7 @@ class LiveReload : public testing::Test {
     fs::remove_all(folder);
   }
 
-  std::string log() const { return contents(folder / "log"); }
+  std::string log() const { return fileText(folder / "log"); }
   int exitCode() const {
     int code = -1;
     std::ifstream in(folder / "status");
@@ -183,7 +172,7 @@ TEST_F(LiveReload, ShaderEditsRebuildOnlyTheirProgramsAndAFaultNamesTheIncludedF
   ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 1)) << log();
 
   const fs::path library = folder / "shaders" / "lib" / "filterInputs.glsl";
-  const std::string original = contents(library);
+  const std::string original = fileText(library);
   const auto secondLineEnd = original.find('\n', original.find('\n') + 1);
   std::ofstream(library, std::ios::binary) << original.substr(0, secondLineEnd + 1)
                                            << "float brokenLine = undeclaredThing;\n"

@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST(ShaderFolderRun, ExportedFolderIsTheTreesAndAMissingFileFallsBackToTheBuiltInOne) {
   const fs::path folder = freshFolder("shaders-export");
   const PlayerRun exported = runPlayer("--export-shaders " + (folder / "shaders").string());
@@ -38,7 +27,7 @@ TEST(ShaderFolderRun, ExportedFolderIsTheTreesAndAMissingFileFallsBackToTheBuilt
   for (const auto& entry : fs::recursive_directory_iterator(tree)) {
     if (entry.path().extension() != ".glsl") continue;
     const fs::path relative = fs::relative(entry.path(), tree);
-    EXPECT_TRUE(contents(entry.path()) == contents(folder / "shaders" / relative)) << relative;
+    EXPECT_TRUE(fileText(entry.path()) == fileText(folder / "shaders" / relative)) << relative;
     ++compared;
   }
   EXPECT_GT(compared, 70);
@@ -52,7 +41,7 @@ TEST(ShaderFolderRun, ExportedFolderIsTheTreesAndAMissingFileFallsBackToTheBuilt
   ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.output;
   EXPECT_EQ(occurrences(fromFolder.output, "does not exist; using the built-in one"), 1u) << fromFolder.output;
   EXPECT_NE(fromFolder.output.find("lib/sky.glsl does not exist"), std::string::npos) << fromFolder.output;
-  const std::string a = contents(folder / "builtIn.png"), b = contents(folder / "folder.png");
+  const std::string a = fileText(folder / "builtIn.png"), b = fileText(folder / "folder.png");
   EXPECT_FALSE(a.empty());
   EXPECT_TRUE(a == b) << "the frames differ";
 
@@ -67,7 +56,7 @@ TEST(ShaderFolderRun, FaultsInTheFolderNameTheFileAndLine) {
   const fs::path folder = freshFolder("shaders-broken");
   ASSERT_EQ(runPlayer("--export-shaders " + folder.string()).exitCode, 0);
   const fs::path library = folder / "lib" / "filterInputs.glsl";
-  const std::string original = contents(library);
+  const std::string original = fileText(library);
   const auto secondLineEnd = original.find('\n', original.find('\n') + 1);
   std::ofstream(library, std::ios::binary) << original.substr(0, secondLineEnd + 1)
                                            << "float brokenLine = undeclaredThing;\n"

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(ShowFileRun, ExportedShowDrawsTheSameFrameAsTheEmbeddedShow) {
   // Beside music.ogg and data/, which the show names relative to its folder.
   const std::string show = "exported-" + std::to_string(getpid()) + ".json";
@@ -35,7 +30,7 @@ TEST(ShowFileRun, ExportedShowDrawsTheSameFrameAsTheEmbeddedShow) {
   const PlayerRun b = runPlayer("--show " + show + " " + frame + fromFile.string(), showRoot);
   EXPECT_EQ(a.exitCode, 0) << a.output;
   EXPECT_EQ(b.exitCode, 0) << b.output;
-  const std::string pictureA = contents(embedded), pictureB = contents(fromFile);
+  const std::string pictureA = fileText(embedded), pictureB = fileText(fromFile);
   EXPECT_FALSE(pictureA.empty());
   EXPECT_TRUE(pictureA == pictureB) << "the frames differ: " << embedded << " and " << fromFile;
   EXPECT_EQ(a.output, b.output) << "the same messages, the same pictures read";

@@ -47,26 +47,6 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-struct Command {
-  int exitCode = -1;
-  std::string output;
-};
-
-Command runShell(const std::string& command) {
-  Command run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What the comparison needs of a video: its frames' times, its pictures as
 // RGB and its sound as decoded 16-bit samples (through the ffmpeg tools).
@@ -81,19 +61,19 @@ Decoded decode(const fs::path& video) {
   const std::string q = "'" + video.string() + "'";
   // Key frames print their side data too: keep the times alone.
   const std::string probed =
-      runShell("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + q).output;
+      runCommand("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + q).output;
   for (size_t at = 0; at < probed.size();) {
     const size_t end = std::min(probed.find_first_of(",\n", at), probed.size());
     if (end > at) d.frameTimes += probed.substr(at, end - at) + "\n";
     at = end + 1;
   }
   const fs::path rgb = video.string() + ".rgb", pcm = video.string() + ".pcm";
-  runShell("ffmpeg -y -v error -i " + q + " -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "'");
-  runShell("ffmpeg -y -v error -i " + q + " -map 0:a -f s16le '" + pcm.string() + "'");
-  const std::string pixels = readFile(rgb);
+  runCommand("ffmpeg -y -v error -i " + q + " -map 0:v -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "'");
+  runCommand("ffmpeg -y -v error -i " + q + " -map 0:a -f s16le '" + pcm.string() + "'");
+  const std::string pixels = fileText(rgb);
   const size_t frameBytes = static_cast<size_t>(width) * height * 3;
   for (size_t at = 0; at + frameBytes <= pixels.size(); at += frameBytes) d.pictures.push_back(pixels.substr(at, frameBytes));
-  d.sound = readFile(pcm);
+  d.sound = fileText(pcm);
   fs::remove(rgb);
   fs::remove(pcm);
   return d;
@@ -208,7 +188,7 @@ TEST(Segments, NamesAndTags) {
 TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
   if (sanitized) GTEST_SKIP() << "an end-to-end run, left to the normal pass";
   const fs::path out = folder / "parallel.mp4";
-  const Command run = runShell(farm("--segments 4 --jobs 2", out));
+  const PlayerRun run = runCommand(farm("--segments 4 --jobs 2", out));
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("0 of 4 segments"), std::string::npos) << run.output;
   expectEqualsWhole(out, 4);
@@ -245,7 +225,7 @@ TEST_F(RenderFarm, FourSegmentsThroughGnuParallelEqualTheWholeRender) {
 
   // Rerun through GNU parallel's host list (':' is this machine), as for
   // hosts that share the folder.
-  const Command again = runShell(farm("--segments 4 --sshlogin :", out));
+  const PlayerRun again = runCommand(farm("--segments 4 --sshlogin :", out));
   ASSERT_EQ(again.exitCode, 0) << again.output;
   EXPECT_NE(again.output.find("3 of 4 segments"), std::string::npos) << again.output;
   expectEqualsWhole(out, 4);
@@ -268,7 +248,7 @@ TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
   }
   const std::string one = (f / "s.segment-1-of-2.mp4").string(), two = (f / "s.segment-2-of-2.mp4").string();
   std::ofstream(f / "text.mp4") << "not a video";
-  const std::string segment = readFile(two);
+  const std::string segment = fileText(two);
   std::ofstream(f / "cut.segment-2-of-2.mp4", std::ios::binary) << segment.substr(0, segment.size() * 3 / 4);
   const PlayerRun whole = runPlayer("--join " + (f / "good.mp4").string() + " " + two + " " + one + " --quiet", showRoot);
   ASSERT_EQ(whole.exitCode, 0) << "the segments in any order: " << whole.output;
@@ -321,7 +301,7 @@ class OwnSlurm {
     }
     chmod(key.c_str(), 0400);
     socket = (folder / "munge.socket").string();
-    const Command munge = runShell("munged --key-file='" + key.string() + "' --socket='" + socket + "' --pid-file='" +
+    const PlayerRun munge = runCommand("munged --key-file='" + key.string() + "' --socket='" + socket + "' --pid-file='" +
                                    (folder / "munged.pid").string() + "' --log-file='" + (folder / "log/munged.log").string() +
                                    "' --seed-file='" + (folder / "munged.seed").string() + "' -f");
     if (munge.exitCode != 0) return "munged: " + munge.output;
@@ -339,21 +319,21 @@ class OwnSlurm {
          << "PartitionName=render Nodes=" << name << " Default=YES MaxTime=INFINITE State=UP\n";
     conf.close();
     setenv("SLURM_CONF", (folder / "slurm.conf").c_str(), 1);
-    const Command controller = runShell("slurmctld -c");
-    if (controller.exitCode != 0) return "slurmctld: " + controller.output + readFile(folder / "log/slurmctld.log");
-    const Command node = runShell("slurmd");
-    if (node.exitCode != 0) return "slurmd: " + node.output + readFile(folder / "log/slurmd.log");
+    const PlayerRun controller = runCommand("slurmctld -c");
+    if (controller.exitCode != 0) return "slurmctld: " + controller.output + fileText(folder / "log/slurmctld.log");
+    const PlayerRun node = runCommand("slurmd");
+    if (node.exitCode != 0) return "slurmd: " + node.output + fileText(folder / "log/slurmd.log");
     for (int i = 0; i < 600; ++i) {
-      const std::string state = runShell("sinfo -h -o %t").output;
+      const std::string state = runCommand("sinfo -h -o %t").output;
       if (state.rfind("idle", 0) == 0) return {};
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return "the node never became idle: " + readFile(folder / "log/slurmd.log");
+    return "the node never became idle: " + fileText(folder / "log/slurmd.log");
   }
 
   void stop() {
     for (const char* pidFile : {"slurmd.pid", "slurmctld.pid", "munged.pid"}) {
-      const std::string text = readFile(folder / pidFile);
+      const std::string text = fileText(folder / pidFile);
       const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
       if (pid <= 1) continue;
       kill(pid, SIGTERM);
@@ -376,8 +356,8 @@ TEST_F(RenderFarm, FourSegmentsAsASlurmArrayEqualTheWholeRender) {
   const std::string problem = slurm.start();
   ASSERT_EQ(problem, "") << "the test's own Slurm did not start";
   const fs::path out = folder / "slurm.mp4";
-  const Command run = runShell(farm("--engine slurm --segments 4 --wait", out));
-  ASSERT_EQ(run.exitCode, 0) << run.output << readFile(folder / "slurm.join.log");
+  const PlayerRun run = runCommand(farm("--engine slurm --segments 4 --wait", out));
+  ASSERT_EQ(run.exitCode, 0) << run.output << fileText(folder / "slurm.join.log");
   EXPECT_NE(run.output.find("as array job"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the join as job"), std::string::npos) << run.output;
   expectEqualsWhole(out, 4);

@@ -4,12 +4,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 PlayerRun runPlayer(const std::string& arguments, const std::string& directory, const std::string& prefix) {
-  std::string command = prefix + " " + BRANTIVO_BINARY + " " + arguments + " 2>&1";
+  std::string command = prefix + " " + BRANTIVO_BINARY + " " + arguments;
   if (!directory.empty()) command = "cd '" + directory + "' && " + command;
+  return runCommand(command);
+}
+
+PlayerRun runCommand(const std::string& command) {
   PlayerRun run;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
   while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
@@ -24,4 +30,15 @@ std::filesystem::path freshFolder(const std::string& name) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }

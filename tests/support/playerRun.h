@@ -15,6 +15,15 @@ struct PlayerRun {
 PlayerRun runPlayer(const std::string& arguments, const std::string& directory = "",
                     const std::string& prefix = "");
 
+// Runs a shell command line, stderr with stdout.
+PlayerRun runCommand(const std::string& command);
+
+// A file's bytes; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
+
+// How many times `part` occurs in `text`, overlapping ones included.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 // An empty folder of its own under the temporary directory for a test's
 // files: "brantivo-render-<name>-<pid>", emptied when it already exists.
 std::filesystem::path freshFolder(const std::string& name);
