@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/fuzz/seeds}
 music=${2:-$root/build/show-root/music.ogg}
-mkdir -p "$out/pictureFuzz" "$out/musicFuzz" "$out/commandLineFuzz" "$out/showFuzz" "$out/shaderIncludeFuzz"
+mkdir -p "$out/pictureFuzz" "$out/musicFuzz" "$out/commandLineFuzz" "$out/showFuzz" "$out/shaderIncludeFuzz" "$out/segmentTagFuzz"
 ff=(ffmpeg -hide_banner -loglevel error -y)
 
 # Pictures: 8x6 frames of ffmpeg's test pattern.

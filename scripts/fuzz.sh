@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# By hand: fuzzes the picture, music, command-line, show-file and shader-include paths with libFuzzer.
+# By hand: fuzzes the picture, music, command-line, show-file, shader-include and segment-description paths with libFuzzer.
 #   scripts/fuzz.sh [target|all] [runs]      (default: all, 1000000 runs each)
 # Installs clang and Debian's libFuzzer, builds build-fuzz/ (clang, the core
 # instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer),
@@ -11,7 +11,7 @@
 # into fuzz/corpus/ (review it, then commit).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(pictureFuzz musicFuzz commandLineFuzz showFuzz shaderIncludeFuzz)
+targets=(pictureFuzz musicFuzz commandLineFuzz showFuzz shaderIncludeFuzz segmentTagFuzz)
 which=${1:-all}
 runs=${2:-1000000}
 build=$root/build-fuzz
