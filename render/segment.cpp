@@ -88,7 +88,11 @@ std::optional<SegmentTag> parseSegmentTag(const std::string& text) {
   const std::string audio = field(text, "audio");
   if (audio != "none" && audio != "track") return std::nullopt;
   t.show = field(text, "show");
-  if (t.show.empty() || t.show.size() > 64) return std::nullopt;
+  // A fingerprint is hex digits; anything else (a NUL byte, say) would not
+  // survive being written back, so two different tags could compare equal.
+  if (t.show.empty() || t.show.size() > 64 ||
+      t.show.find_first_not_of("0123456789abcdef") != std::string::npos)
+    return std::nullopt;
   t.index = static_cast<int>(index);
   t.count = static_cast<int>(count);
   t.fps = static_cast<int>(fps);

@@ -181,7 +181,8 @@ TEST(Segments, NamesAndTags) {
         replaced("first=25", "first=-1"), replaced("end=50", "end=25"), replaced("end=50", "end=101"),
         replaced("fps=60", "fps=0"), replaced("size=1920x1080", "size=1920"), replaced("size=1920x1080", "size=1x1"),
         replaced("from=0.1", "from=nan"), replaced("audio=none", "audio=loud"),
-        replaced("show=0123456789abcdef", "show="), replaced("count=4", "count=99999999999"), good + std::string(400, 'x')})
+        replaced("show=0123456789abcdef", "show="), replaced("show=0123456789abcdef", std::string("show=\0\0x", 8)),
+        replaced("count=4", "count=99999999999"), good + std::string(400, 'x')})
     EXPECT_FALSE(parseSegmentTag(bad)) << bad;
 }
 
