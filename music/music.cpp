@@ -50,13 +50,32 @@ struct MusicState {
   bool playing = false;      // the playback thread was started
   bool restarted = false;
   std::chrono::steady_clock::time_point restartedAt;
-  uint64_t framesDrawn = 0;  // since the restart
-  // The steady timer counts real time from `silentFrom` on, starting at
-  // `silentBase`; the frame-stepped clock counts drawn frames from the start.
-  uint32_t silentBase = 0;
+  // Every clock counts from `base`, the track frame where the show started,
+  // was last sought to or went on silently, through the loop if one is set
+  // (trackFrameAfter): the device its played samples, the steady timer real
+  // time from `silentFrom` on plus `timerSeconds` counted before a pause,
+  // the frame-stepped clock the frames drawn unpaused.
+  uint32_t base = 0;
+  uint64_t framesDrawn = 0;
+  double timerSeconds = 0;
   std::chrono::steady_clock::time_point silentFrom;
+  bool paused = false;
+  uint32_t loopFrom = 0, loopTo = 0;  // no loop when loopTo <= loopFrom
+  // A reposition the playback thread has not carried out yet: the clock
+  // stands at the new frame until it has.
+  bool repositionPending = false;
+  uint32_t repositionSerial = 0;
+  bool deviceAbandoned = false;  // not ready in time; it closes unheard
 };
 MusicState music;
+
+bool looping() { return music.loopTo > music.loopFrom; }
+
+bool isDeviceClock(MusicClockKind clock) {
+  return clock == MusicClockKind::Device || clock == MusicClockKind::OfflineDevice;
+}
+
+uint32_t onTimeline(uint64_t elapsed) { return trackFrameAfter(music.base, elapsed, music.loopFrom, music.loopTo); }
 
 bool usesMusicFile() {
   return music.options.clock == MusicClockKind::Device ||
@@ -85,12 +104,14 @@ void reportNoMusic(const char* cause) {
 void goOnSilently(uint32_t position) {
   const auto now = std::chrono::steady_clock::now();
   if (music.options.clock == MusicClockKind::OfflineDevice ||
-      (music.options.steppedWhenSilent && position == music.startFrame)) {
+      (music.options.steppedWhenSilent && position == music.base)) {
+    // The frames drawn since the base go on counting: offline, the device
+    // had played exactly as many samples as they stand for.
     music.clock = MusicClockKind::FrameStepped;
-    music.silentBase = music.startFrame;
   } else {
     music.clock = MusicClockKind::SteadyTimer;
-    music.silentBase = position;
+    music.base = position;
+    music.timerSeconds = 0;
     music.silentFrom = music.restarted && now > music.restartedAt ? now : music.restartedAt;
   }
 }
@@ -177,7 +198,13 @@ bool decodeMusicBytes(const unsigned char* bytes, size_t size, int& channels, in
 void resetForStart() {
   stopMusic();
   music.clock = music.options.clock;
-  music.silentBase = music.startFrame;
+  music.base = music.startFrame;
+  music.timerSeconds = 0;
+  music.paused = false;
+  music.loopFrom = musicFrameAtBeat(music.options.loopFromBeat);
+  music.loopTo = musicFrameAtBeat(music.options.loopToBeat);
+  music.repositionPending = false;
+  music.deviceAbandoned = false;
   music.channels = 0;
   music.totalFrames = 0;
   music.restarted = false;
@@ -198,7 +225,10 @@ bool startTrack(const unsigned char* bytes, size_t size) {
   const int32_t firstFrame =
       music.startFrame < static_cast<uint32_t>(totalFrames) ? static_cast<int32_t>(music.startFrame) : totalFrames;
   music.framesToPlay = totalFrames - firstFrame;
-  startPlayback(music.pcm, channels, totalFrames, firstFrame, deviceOpener());
+  // A loop that reaches beyond the track plays silence there, from any start.
+  startPlayback(music.pcm, channels, totalFrames,
+                looping() ? static_cast<int32_t>(std::min<uint32_t>(music.startFrame, INT32_MAX)) : firstFrame,
+                deviceOpener(), music.loopFrom, music.loopTo);
   music.playing = true;
   return true;
 }
@@ -207,10 +237,15 @@ bool startTrack(const unsigned char* bytes, size_t size) {
 // play, cannot get ready in time, or has played all of the track.
 uint32_t devicePosition() {
   PlaybackState& state = playbackState();
+  if (music.repositionPending) {
+    if (static_cast<int32_t>(state.appliedSerial - music.repositionSerial) < 0 && state.phase != PlaybackPhase::Ended)
+      return music.base;
+    music.repositionPending = false;
+  }
   platform::WaveOut* device = state.device;
   if (!device) {
     if (state.phase == PlaybackPhase::Ended) {
-      goOnSilently(music.startFrame);  // the playback thread said why
+      goOnSilently(music.base);  // the playback thread said why
       return musicPosition();
     }
     const auto waited = std::chrono::steady_clock::now() - music.restartedAt;
@@ -218,19 +253,21 @@ uint32_t devicePosition() {
       std::fprintf(stderr, "brantivo: no sound, the show plays silently: the sound device was not ready within %d s\n",
                    deviceReadyMilliseconds / 1000);
       state.stopRequest = 1;  // should it open after all, it closes again unheard
-      goOnSilently(music.startFrame);
+      music.deviceAbandoned = true;
+      goOnSilently(music.base);
       return musicPosition();
     }
-    return music.startFrame;
+    return music.base;
   }
   const uint32_t played = device->position();
-  if (played < static_cast<uint32_t>(music.framesToPlay)) return music.startFrame + played;
-  const uint32_t end = music.startFrame + played;
+  // A loop never runs the device dry: beyond the track it plays silence.
+  if (looping() || played < static_cast<uint32_t>(music.framesToPlay)) return onTimeline(played);
+  const uint32_t end = music.base + played;
   const uint32_t trackEnd = static_cast<uint32_t>(music.totalFrames);
-  if (music.startFrame >= trackEnd)
+  if (music.base >= trackEnd)
     std::fprintf(stderr,
                  "brantivo: \"%s\" ends at beat %.2f, before the start at beat %.2f; the show goes on silently\n",
-                 musicPath.c_str(), musicBeats(trackEnd), musicBeats(music.startFrame));
+                 musicPath.c_str(), musicBeats(trackEnd), musicBeats(music.base));
   else
     std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicPath.c_str(),
                  musicBeats(end));
@@ -250,7 +287,7 @@ void configureMusic(const MusicOptions& options) {
   if (music.options.framesPerSecond <= 0) music.options.framesPerSecond = 60;
   music.clock = music.options.clock;
   music.startFrame = musicFrameAtBeat(options.startBeat);
-  music.silentBase = music.startFrame;
+  music.base = music.startFrame;
 }
 
 bool startMusic() {
@@ -300,21 +337,20 @@ uint32_t musicPosition() {
     case MusicClockKind::OfflineDevice:
       return devicePosition();
     case MusicClockKind::SteadyTimer: {
-      if (!music.restarted) return music.silentBase;
+      double seconds = music.timerSeconds;
       const auto now = std::chrono::steady_clock::now();
-      if (now < music.silentFrom) return music.silentBase;
-      const double seconds = std::chrono::duration<double>(now - music.silentFrom).count();
-      return music.silentBase + static_cast<uint32_t>(seconds * musicSampleRate);
+      if (music.restarted && !music.paused && now > music.silentFrom)
+        seconds += std::chrono::duration<double>(now - music.silentFrom).count();
+      return onTimeline(static_cast<uint64_t>(seconds * musicSampleRate));
     }
     case MusicClockKind::FrameStepped:
-      return music.silentBase +
-             static_cast<uint32_t>(steppedFrameStart(music.framesDrawn, music.options.framesPerSecond));
+      return onTimeline(steppedFrameStart(music.framesDrawn, music.options.framesPerSecond));
   }
-  return music.startFrame;
+  return music.base;
 }
 
 void musicFrameDrawn() {
-  if (!music.restarted) return;
+  if (!music.restarted || music.paused) return;
   const uint32_t frames = samplesForNextFrame();
   if (music.clock != MusicClockKind::OfflineDevice || !music.playing) return;
   if (platform::WaveOut* device = playbackState().device)
@@ -348,6 +384,80 @@ bool stopMusic() {
   if (!music.playing) return true;
   music.playing = false;
   return stopPlayback(stopWaitMilliseconds);
+}
+
+namespace {
+
+// The playback thread plays on from this start; a device that ran out of
+// track and gave way to the steady timer takes the clock back.
+bool deviceCanPlay() {
+  const PlaybackState& state = playbackState();
+  return music.playing && !music.deviceAbandoned && state.device && !state.stopRequest &&
+         state.phase == PlaybackPhase::Primed;
+}
+
+// Every clock counts afresh from `frame`; the device drops what it holds
+// and plays on from there.
+void rebase(uint32_t frame) {
+  music.base = frame;
+  music.framesDrawn = 0;
+  music.timerSeconds = 0;
+  music.silentFrom = std::chrono::steady_clock::now();
+  if (!isDeviceClock(music.clock) && isDeviceClock(music.options.clock) && deviceCanPlay())
+    music.clock = music.options.clock;
+  if (!isDeviceClock(music.clock) || !music.playing) return;
+  const uint32_t trackEnd = static_cast<uint32_t>(music.totalFrames);
+  music.framesToPlay = frame < trackEnd ? static_cast<int32_t>(trackEnd - frame) : 0;
+  TransportRequest request;
+  request.reposition = true;
+  request.frame = frame;
+  request.loopFrom = music.loopFrom;
+  request.loopTo = music.loopTo;
+  request.paused = music.paused;
+  music.repositionSerial = requestTransport(request);
+  music.repositionPending = true;
+  // The offline device plays only as far as frames are drawn: the next frame
+  // must find the new start queued.
+  if (music.clock == MusicClockKind::OfflineDevice) waitUntilApplied(music.repositionSerial, primeWaitMilliseconds);
+}
+
+}  // namespace
+
+void pauseMusic(bool paused) {
+  if (paused == music.paused) return;
+  if (music.clock == MusicClockKind::SteadyTimer) {
+    const auto now = std::chrono::steady_clock::now();
+    if (paused && music.restarted && now > music.silentFrom)
+      music.timerSeconds += std::chrono::duration<double>(now - music.silentFrom).count();
+    music.silentFrom = now;
+  }
+  music.paused = paused;
+  if (!isDeviceClock(music.clock) || !music.playing) return;
+  TransportRequest request;
+  request.paused = paused;
+  const uint32_t serial = requestTransport(request);
+  if (music.clock == MusicClockKind::OfflineDevice) waitUntilApplied(serial, primeWaitMilliseconds);
+}
+
+bool musicPaused() { return music.paused; }
+
+void seekMusic(uint32_t frame) {
+  if (looping() && (frame < music.loopFrom || frame >= music.loopTo)) music.loopFrom = music.loopTo = 0;
+  rebase(frame);
+}
+
+void loopMusic(uint32_t from, uint32_t to) {
+  uint32_t position = musicPosition();
+  music.loopFrom = to > from ? from : 0;
+  music.loopTo = to > from ? to : 0;
+  if (looping() && (position < from || position >= to)) position = from;
+  rebase(position);
+}
+
+bool musicLoop(uint32_t& from, uint32_t& to) {
+  from = music.loopFrom;
+  to = music.loopTo;
+  return looping();
 }
 
 void startSteppedMusic(double beat, int framesPerSecond, bool audible) {

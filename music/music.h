@@ -25,6 +25,9 @@ struct MusicOptions {
   // in steps with drawn frames instead of real time (runs that keep a
   // screenshot, so that the picture does not depend on how long start-up took).
   bool steppedWhenSilent = false;
+  // The range played over and over from the start on; none while the end
+  // is not after the start.
+  double loopFromBeat = 0, loopToBeat = 0;
 };
 
 // The track's sample frame at a beat, where a clock that starts there begins.
@@ -75,6 +78,22 @@ uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond);
 // `first`, into `out` (interleaved, 2 x count values). Where the track has no
 // samples (before its start, past its end, or no track at all) it gives silence.
 void musicSamples(uint64_t first, uint32_t count, int16_t* out);
+// Transport, while the show plays; every clock follows it. The sound of the
+// device clocks does within one wait of the playback thread (8 ms).
+// Pausing stops the clock and the sound where they are, and resuming goes
+// on from that very sample.
+void pauseMusic(bool paused);
+bool musicPaused();
+// The clock jumps to track frame `frame` and the sound goes on from there
+// (paused if paused). A seek out of the loop ends the loop.
+void seekMusic(uint32_t frame);
+// Plays [from, to) over and over: from the current position if it lies in
+// the range, else from `from`; to <= from ends the loop where the clock is.
+// Either way the sound is queued again from that position.
+void loopMusic(uint32_t from, uint32_t to);
+// The loop in track frames; false when none is set.
+bool musicLoop(uint32_t& from, uint32_t& to);
+
 // Asks the playback thread to close the device and waits for it (10 s at
 // most); false when it did not end in time.
 bool stopMusic();

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 
 #include "music/music.h"
 
@@ -13,22 +14,63 @@ std::atomic<RefillObserver> refillObserver{nullptr};
 
 // Hands the next chunk of the track to the ring's next slot. The device
 // finishes buffers in the order written, so that slot is the one just done.
+// A chunk ends at the loop's end, where the next one starts again from the
+// loop's start, and at the track's end, beyond which a loop plays silence.
 void refill(platform::WaveOut& device) {
   PlaybackState& s = playback;
-  if (s.nextFrame >= s.totalFrames) return;
+  const bool looping = s.loopTo > s.loopFrom;
+  // Chunks stop at the loop's end, so reaching it is landing on it; playback
+  // that started beyond the loop plays on, as trackFrameAfter counts it.
+  if (looping && static_cast<uint32_t>(s.nextFrame) == s.loopTo) s.nextFrame = static_cast<int32_t>(s.loopFrom);
+  const int64_t end = looping && static_cast<uint32_t>(s.nextFrame) < s.loopTo ? s.loopTo : s.totalFrames;
+  if (s.nextFrame >= end) return;
   const RefillObserver observer = refillObserver.load(std::memory_order_relaxed);
   const auto start = observer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   platform::WaveHeader& header = s.headers[s.headerIndex];
-  header.data = reinterpret_cast<const char*>(s.pcm + static_cast<size_t>(s.nextFrame) * s.channels);
-  const int32_t frames = s.nextFrame + playbackChunkFrames < s.totalFrames
-                             ? playbackChunkFrames
-                             : s.totalFrames - s.nextFrame;
+  int64_t frames = std::min<int64_t>(playbackChunkFrames, end - s.nextFrame);
+  if (s.nextFrame < s.totalFrames) {
+    header.data = reinterpret_cast<const char*>(s.pcm + static_cast<size_t>(s.nextFrame) * s.channels);
+    frames = std::min<int64_t>(frames, s.totalFrames - s.nextFrame);
+  } else {
+    s.silence.resize(static_cast<size_t>(playbackChunkFrames) * s.channels);
+    header.data = reinterpret_cast<const char*>(s.silence.data());
+  }
   header.bufferLength = static_cast<uint32_t>(frames) * static_cast<uint32_t>(s.channels) * 2;
-  s.nextFrame += frames;
+  s.nextFrame += static_cast<int32_t>(frames);
   device.prepareHeader(header);
   device.write(header);
+  ++s.inFlight;
   s.headerIndex = (s.headerIndex + 1) % playbackRingSize;
   if (observer) observer(start, std::chrono::steady_clock::now());
+}
+
+// Carries out the newest transport request. A reposition drops every queued
+// buffer (their done notices, still to come, refill nothing) and primes the
+// ring again from the new frame, so the sound goes on from there at once.
+void applyTransport(platform::WaveOut& device) {
+  PlaybackState& s = playback;
+  TransportRequest request;
+  uint32_t serial = 0;
+  {
+    std::lock_guard lock(s.requestMutex);
+    request = s.request;
+    serial = s.requestSerial;
+  }
+  if (request.reposition) {
+    device.pause();
+    device.reset();
+    device.pause();
+    s.staleNotices += s.inFlight;
+    s.inFlight = 0;
+    s.loopFrom = request.loopFrom;
+    s.loopTo = request.loopTo;
+    s.nextFrame = static_cast<int32_t>(std::min<uint32_t>(request.frame, 0x7FFFFFFF));
+    s.headerIndex = 0;
+    for (int slot = 0; slot < playbackRingSize; ++slot) refill(device);
+  }
+  if (request.paused || !s.restartRequest) device.pause();
+  else device.restart();
+  s.appliedSerial = serial;
 }
 
 // Takes every waiting notice; true once the close notice was among them.
@@ -37,7 +79,13 @@ bool handleNotices(platform::WaveOut& device) {
   platform::ThreadMessage message;
   while (playback.notices.take(message)) {
     if (message.message == platform::waveOutCloseMessage) closed = true;
-    if (message.message == platform::waveOutDoneMessage) refill(device);
+    if (message.message != platform::waveOutDoneMessage) continue;
+    if (playback.staleNotices > 0) {
+      --playback.staleNotices;
+      continue;
+    }
+    --playback.inFlight;
+    refill(device);
   }
   return closed;
 }
@@ -67,12 +115,15 @@ void playbackThread() {
   if (s.restartRequest && !s.stopRequest) device.restart();
 
   bool exit = false;
+  bool closed = false;
   while (!exit) {
     if (s.stopRequest) {
       device.reset();
       device.close();
       s.stopRequest = 0;
+      closed = true;
     }
+    if (!closed && s.appliedSerial != s.requestSerial) applyTransport(device);
     if (s.notices.wait(8)) exit = handleNotices(device);
   }
   s.phase = PlaybackPhase::Ended;
@@ -85,7 +136,7 @@ void setRefillObserver(RefillObserver observer) { refillObserver = observer; }
 PlaybackState& playbackState() { return playback; }
 
 void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, int32_t firstFrame,
-                   WaveOutOpener openDevice) {
+                   WaveOutOpener openDevice, uint32_t loopFrom, uint32_t loopTo) {
   PlaybackState& s = playback;
   assert(!s.thread.joinable() && "stop the previous playback first");
   s.device = nullptr;
@@ -99,7 +150,12 @@ void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, in
   s.openDevice = std::move(openDevice);
   s.headers = {};
   s.headerIndex = 0;
-  s.nextFrame = firstFrame < totalFrames ? firstFrame : totalFrames;
+  s.nextFrame = firstFrame;
+  s.loopFrom = loopFrom;
+  s.loopTo = loopTo;
+  s.inFlight = 0;
+  s.staleNotices = 0;
+  s.appliedSerial = s.requestSerial.load();
   s.stopRequest = 0;
   s.restartRequest = false;
   s.phase = PlaybackPhase::Opening;
@@ -119,6 +175,25 @@ bool pollFor(int milliseconds, Done done) {
 }
 
 }  // namespace
+
+uint32_t requestTransport(const TransportRequest& request) {
+  PlaybackState& s = playback;
+  uint32_t serial = 0;
+  {
+    std::lock_guard lock(s.requestMutex);
+    s.request = request;
+    serial = s.requestSerial + 1;
+    s.requestSerial = serial;
+  }
+  s.notices.post({playbackTransportMessage, nullptr});
+  return serial;
+}
+
+bool waitUntilApplied(uint32_t serial, int milliseconds) {
+  return pollFor(milliseconds, [serial] {
+    return static_cast<int32_t>(playback.appliedSerial - serial) >= 0 || playback.phase == PlaybackPhase::Ended;
+  }) && playback.phase != PlaybackPhase::Ended;
+}
 
 bool waitUntilPrimed(int milliseconds) {
   pollFor(milliseconds, [] { return playback.phase != PlaybackPhase::Opening; });

@@ -140,4 +140,105 @@ TEST(MusicClock, ScreenshotRunWithoutMusicStepsWithDrawnFrames) {
   }
 }
 
+// Pause, seek and loop move the clocks that step with drawn frames exactly:
+// paused, drawn frames do not count; a seek counts afresh from its frame; a
+// loop goes back to its start on reaching its end. Offline, the device plays
+// what the clock says: it was reset at the seek and advanced since.
+TEST(MusicTransport, SteppedClocksPauseSeekAndLoop) {
+  musictest::ScratchDirectory dir("transport");
+  musictest::writeMusicFile(musictest::testSignal(2, 200000), 2);
+  for (const MusicClockKind clock : {MusicClockKind::FrameStepped, MusicClockKind::OfflineDevice}) {
+    SCOPED_TRACE(clock == MusicClockKind::FrameStepped ? "frame-stepped" : "offline device");
+    MusicOptions options;
+    options.clock = clock;
+    configureMusic(options);
+    ASSERT_TRUE(startMusic());
+    restartMusic();
+    auto draw = [](int frames) {
+      for (int i = 0; i < frames; ++i) musicFrameDrawn();
+      return musicPosition();
+    };
+    EXPECT_EQ(draw(10), 7350u);
+    pauseMusic(true);
+    EXPECT_TRUE(musicPaused());
+    EXPECT_EQ(draw(5), 7350u) << "paused, the clock moved";
+    pauseMusic(false);
+    EXPECT_EQ(draw(1), 8085u);
+    seekMusic(100000);
+    EXPECT_EQ(musicPosition(), 100000u);
+    EXPECT_EQ(draw(2), 101470u);
+    if (clock == MusicClockKind::OfflineDevice) { EXPECT_EQ(playbackState().device.load()->position(), 1470u); }
+    loopMusic(100000, 102000);
+    uint32_t from = 0, to = 0;
+    EXPECT_TRUE(musicLoop(from, to));
+    EXPECT_EQ(draw(3), 100000u + (101470u + 2205u - 102000u)) << "the loop did not wrap";
+    EXPECT_EQ(draw(8), 100000u + (101675u + 8 * 735u - 102000u) % 2000u);
+    pauseMusic(true);
+    seekMusic(100500);
+    EXPECT_EQ(draw(4), 100500u) << "a seek while paused plays";
+    EXPECT_TRUE(musicLoop(from, to)) << "a seek inside the loop keeps it";
+    pauseMusic(false);
+    seekMusic(5000);
+    EXPECT_FALSE(musicLoop(from, to)) << "a seek out of the loop ends it";
+    EXPECT_EQ(draw(1), 5735u);
+    loopMusic(10000, 12000);
+    EXPECT_EQ(musicPosition(), 10000u) << "a loop set elsewhere starts at its start";
+    loopMusic(0, 0);
+    EXPECT_EQ(draw(4), 12940u) << "an ended loop plays on";
+    EXPECT_TRUE(stopMusic());
+  }
+}
+
+// Offline, a device that played to the end of the track takes the clock back
+// when the show seeks into the track again.
+TEST(MusicTransport, ASeekBackIntoTheTrackPlaysTheMusicAgain) {
+  musictest::ScratchDirectory dir("revive");
+  musictest::writeMusicFile(musictest::testSignal(2, 20000), 2);
+  MusicOptions options;
+  options.clock = MusicClockKind::OfflineDevice;
+  configureMusic(options);
+  ASSERT_TRUE(startMusic());
+  restartMusic();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 40; ++i) musicFrameDrawn();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(musicPosition(), 40u * 735u);
+  seekMusic(1000);
+  for (int i = 0; i < 10; ++i) musicFrameDrawn();
+  EXPECT_EQ(musicPosition(), 8350u);
+  EXPECT_EQ(playbackState().device.load()->position(), 7350u) << "the device did not play again";
+  EXPECT_TRUE(stopMusic());
+}
+
+// The steady timer stands still while paused, and real time moves it on
+// from a seek; inside a loop it stays there however long it runs.
+TEST(MusicTransport, TheSteadyTimerPausesSeeksAndLoops) {
+  MusicOptions options;
+  options.clock = MusicClockKind::SteadyTimer;
+  configureMusic(options);
+  ASSERT_TRUE(startMusic());
+  restartMusic();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  pauseMusic(true);
+  const uint32_t held = musicPosition();
+  EXPECT_GT(held, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(musicPosition(), held);
+  pauseMusic(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GT(musicPosition(), held);
+  seekMusic(441000);
+  const uint32_t sought = musicPosition();
+  EXPECT_GE(sought, 441000u);
+  EXPECT_LT(sought, 441000u + 44100u) << "the seek did not land";
+  loopMusic(441000, 441000 + 2205);
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint32_t p = musicPosition();
+    EXPECT_GE(p, 441000u);
+    EXPECT_LT(p, 441000u + 2205u);
+  }
+  EXPECT_TRUE(stopMusic());
+}
+
 }  // namespace

@@ -17,12 +17,15 @@ struct Written {
   int32_t frames;
 };
 
+// A written buffer's first frame when it holds no frame of the track.
+constexpr int32_t silence = -1;
+
 // A device that plays nothing by itself: it records every call, and the test
 // finishes buffers explicitly.
 class FakeWaveOut final : public platform::WaveOut {
  public:
-  FakeWaveOut(platform::MessageQueue& notices, const int16_t* pcm, int channels)
-      : notices(notices), pcm(pcm), channels(channels) {}
+  FakeWaveOut(platform::MessageQueue& notices, const int16_t* pcm, int channels, size_t samples = SIZE_MAX)
+      : notices(notices), pcm(pcm), channels(channels), samples(samples) {}
 
   void reset() override {
     std::lock_guard lock(mutex);
@@ -39,7 +42,8 @@ class FakeWaveOut final : public platform::WaveOut {
     calls += "write ";
     const auto offset = reinterpret_cast<const int16_t*>(header.data) - pcm;
     const int slot = static_cast<int>(&header - playbackState().headers.data());
-    written.push_back({slot, static_cast<int32_t>(offset / channels),
+    const bool fromTrack = offset >= 0 && static_cast<size_t>(offset) < samples;
+    written.push_back({slot, fromTrack ? static_cast<int32_t>(offset / channels) : silence,
                        static_cast<int32_t>(header.bufferLength / (2 * channels))});
     queued.push_back(&header);
   }
@@ -84,6 +88,7 @@ class FakeWaveOut final : public platform::WaveOut {
   platform::MessageQueue& notices;
   const int16_t* pcm;
   int channels;
+  size_t samples;
   std::mutex mutex;
   std::deque<platform::WaveHeader*> queued;
   std::vector<Written> written;
@@ -112,18 +117,22 @@ class KeptDevice final : public platform::WaveOut {
 class PlaybackRing : public testing::Test {
  protected:
   // Starts the thread on a track of `total` frames and waits for the priming.
-  void play(int32_t total, int channels = 2, int32_t firstFrame = 0) {
+  void play(int32_t total, int channels = 2, int32_t firstFrame = 0, uint32_t loopFrom = 0, uint32_t loopTo = 0) {
     pcm.assign(static_cast<size_t>(total) * channels + 1, 0);
+    const size_t samples = static_cast<size_t>(total) * channels;
     startPlayback(pcm.data(), channels, total, firstFrame,
-                  [this, channels](const platform::WaveFormat&, platform::MessageQueue& notices,
-                                   std::string&) -> std::unique_ptr<platform::WaveOut> {
-                    fakes.push_back(std::make_unique<FakeWaveOut>(notices, pcm.data(), channels));
+                  [this, channels, samples](const platform::WaveFormat&, platform::MessageQueue& notices,
+                                            std::string&) -> std::unique_ptr<platform::WaveOut> {
+                    fakes.push_back(std::make_unique<FakeWaveOut>(notices, pcm.data(), channels, samples));
                     fake = fakes.back().get();
                     notices.post({platform::waveOutOpenMessage, nullptr});
                     return std::make_unique<KeptDevice>(*fake);
-                  });
+                  },
+                  loopFrom, loopTo);
     ASSERT_TRUE(waitUntilPrimed(5000));
   }
+  // Hands the request over and waits until the thread carried it out.
+  void transport(const TransportRequest& request) { ASSERT_TRUE(waitUntilApplied(requestTransport(request), 5000)); }
   void TearDown() override { EXPECT_TRUE(stopPlayback(10000)); }
 
   std::vector<int16_t> pcm;
@@ -234,6 +243,92 @@ TEST_F(PlaybackRing, ARestartAskedForWhileOpeningStartsTheDeviceOncePrimed) {
   ASSERT_TRUE(waitUntilPrimed(5000));
   const std::string log = fake->log();
   EXPECT_EQ(log.substr(log.size() - 14), "pause restart ") << log;
+}
+
+// A seek while playing: the device drops its queue and is primed again from
+// the new frame, the done notices of the dropped buffers refill nothing, and
+// it plays on; a seek while paused leaves it paused.
+TEST_F(PlaybackRing, ARepositionPrimesTheRingAgainFromTheNewFrame) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    play(100000, 1);
+    restartPlayback();
+    fake->finish(3);
+    ASSERT_EQ(fake->writes().size(), 11u);
+    TransportRequest seek;
+    seek.reposition = true;
+    seek.frame = 50000;
+    seek.paused = paused;
+    transport(seek);
+    std::vector<Written> w = fake->writes();
+    ASSERT_EQ(w.size(), 19u);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(w[11 + i].slot, i);
+      EXPECT_EQ(w[11 + i].firstFrame, 50000 + 2048 * i);
+    }
+    const std::string log = fake->log();
+    const std::string tail = paused ? "write pause " : "write restart ";
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    EXPECT_NE(log.find("pause reset pause write"), std::string::npos) << log;
+    fake->finish(1);
+    w = fake->writes();
+    ASSERT_EQ(w.size(), 20u) << "the dropped buffers' notices refilled the ring";
+    EXPECT_EQ(w[19].slot, 0);
+    EXPECT_EQ(w[19].firstFrame, 50000 + 16384);
+    EXPECT_TRUE(stopPlayback(10000));
+  }
+}
+
+struct LoopCase {
+  const char* name;
+  int32_t total, start;
+  uint32_t from, to;
+};
+
+// A loop is fed without a gap: the chunks run from the start to the loop's
+// end, end exactly there, and go on from the loop's start, round after round;
+// where the loop reaches past the track, silence fills it.
+TEST_F(PlaybackRing, ALoopIsFedRoundAfterRound) {
+  const LoopCase cases[] = {
+      {"inside the track", 100000, 21000, 20000, 25000},
+      {"shorter than a chunk", 100000, 40000, 40000, 40500},
+      {"past the track's end", 5000, 3000, 3000, 9000},
+  };
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    play(c.total, 1, c.start, c.from, c.to);
+    for (int round = 0; round < 10; ++round) fake->finish(8);
+    const std::vector<Written> w = fake->writes();
+    ASSERT_EQ(w.size(), 88u) << "the loop ran dry";
+    int64_t next = c.start;
+    int rounds = 0;
+    for (const Written& chunk : w) {
+      if (next == c.to) next = c.from, ++rounds;
+      if (next < c.total) {
+        ASSERT_EQ(chunk.firstFrame, next);
+      } else {
+        ASSERT_EQ(chunk.firstFrame, silence) << "frame " << next;
+      }
+      EXPECT_LE(next + chunk.frames, next < c.total ? c.total : int64_t{c.to}) << "a chunk crosses an end";
+      next += chunk.frames;
+    }
+    EXPECT_GE(rounds, 3);
+    EXPECT_TRUE(stopPlayback(10000));
+  }
+}
+
+// Pause and resume touch only the device's state, never the queue.
+TEST_F(PlaybackRing, PauseAndResumeKeepTheQueue) {
+  play(100000, 1);
+  restartPlayback();
+  TransportRequest request;
+  request.paused = true;
+  transport(request);
+  request.paused = false;
+  transport(request);
+  EXPECT_EQ(fake->writes().size(), 8u);
+  const std::string log = fake->log();
+  EXPECT_EQ(log.substr(log.size() - 22), "restart pause restart ") << log;
 }
 
 }  // namespace
