@@ -61,7 +61,7 @@ bool parseMode(const std::string& text, int& width, int& height) {
 struct OptionTexts {
   std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
   std::string screenshot, render, storyboard, profile, show, exportShow, shaders, exportShaders;
-  std::string segment, preroll;
+  std::string segment, preroll, loop;
   std::vector<std::string> join;
 };
 
@@ -104,7 +104,12 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
       ->type_name("DIR");
   app.add_option("--export-shaders", t.exportShaders, "write the built-in shader files into DIR and exit")
       ->type_name("DIR");
-  app.add_flag("--watch", o.watch, "reload the --show file, its pictures and the --shaders folder when they change");
+  app.add_flag("--watch", o.watch,
+               "reload the --show file, its pictures and the --shaders folder when they change (implies --controls)");
+  app.add_flag("--controls", o.controls,
+               "transport keys: Space pause, Left/Right a beat, Page Up/Down 8 beats, Home, L loop, Tab readout");
+  app.add_option("--loop", t.loop, "play the beats FROM to TO over and over, starting at FROM")
+      ->type_name("FROM:TO");
   app.add_option("--profile", t.profile, "write a per-node trace of every frame to FILE (trace-event JSON)")
       ->type_name("FILE");
 }
@@ -191,6 +196,16 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
     if (!parseWhole(t.preroll, whole) || whole > maximumPrerollFrames)
       return error = invalid("--preroll", "a whole number of frames from 0 to 100000", t.preroll), false;
     o.prerollFrames = whole;
+  }
+  if (given("--loop")) {
+    const size_t colon = t.loop.find(':');
+    double from = 0, to = 0;
+    if (colon == std::string::npos || !parseDecimal(t.loop.substr(0, colon), from) ||
+        !parseDecimal(t.loop.substr(colon + 1), to) || !(from < to))
+      return error = invalid("--loop", "FROM:TO, two beats with FROM before TO, such as 48:64", t.loop), false;
+    o.loopFrom = from;
+    o.loopTo = to;
+    o.loopText = shown(t.loop);
   }
   for (const std::string& path : t.join)
     if (path.empty()) return error = "--join needs file names, not an empty one", false;

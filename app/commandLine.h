@@ -43,10 +43,13 @@ struct CommandLine {
   std::optional<std::string> shaderFolder;         // --shaders DIR: build the programs from these files
   std::optional<std::string> exportShadersFolder;  // --export-shaders DIR: write the built-in shader files and exit
   bool watch = false;  // --watch: reload the show file and the shader folder when they change
+  bool controls = false;  // --controls: the transport keys
+  std::optional<double> loopFrom;  // --loop FROM:TO, FROM < TO
+  std::optional<double> loopTo;
 
   // The beats as typed, for the message that places one outside the show,
   // which is checked once the show (and so its end) is known.
-  std::string startText, fromText, toText;
+  std::string startText, fromText, toText, loopText;
 
   bool help = false;
   bool version = false;

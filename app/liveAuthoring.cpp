@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "gl/displayMode.h"
-#include "gl/glFunctions.h"
+#include "app/overlay.h"
 #include "graph/graph.h"
 #include "nodes/renderTarget.h"
-#include "nodes/text.h"
 #include "platform/fileWatch.h"
 #include "platform/platform.h"
 #include "programs/programs.h"
@@ -172,63 +171,9 @@ void applyFileChanges() {
   }
 }
 
-namespace {
-
-// The first lines of a fault, broken to fit `width` at `em` units per em.
-std::string wrapped(const std::string& fault, float width, float em, int maxLines, int& lines) {
-  std::string shown;
-  float x = 0;
-  lines = 1;
-  for (const char c : fault) {
-    const float advance = textGlyphMetrics[static_cast<unsigned char>(c)].cellIncX * em;
-    if (c == '\n' || x + advance > width) {
-      if (lines == maxLines) break;
-      shown += '\n';
-      ++lines;
-      x = 0;
-      if (c == '\n') continue;
-    }
-    shown += c;
-    x += advance;
-  }
-  return shown;
-}
-
-}  // namespace
-
 void drawReloadFault() {
   if (watch.faults.empty()) return;
-  const std::string& fault = watch.faults.begin()->second;
-  const float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
-  const float em = std::clamp(h / 24.0f, 10.0f, 18.0f), margin = em * 0.5f;
-  int lines = 0;
-  const std::string shown = wrapped(fault, w - 2 * margin, em, 8, lines);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, screenWidth, screenHeight);
-  glUseProgram(0);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, w, 0, h, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  const float boxHeight = margin * 2 + em * 1.3f * static_cast<float>(lines) * textGlyphMetrics['M'].blackBoxY;
-  glColor4f(0.1f, 0.0f, 0.0f, 0.8f);
-  glRectf(0, h - boxHeight, w, h);
-  glColor4f(1.0f, 0.35f, 0.3f, 1.0f);
-  glTranslatef(margin, h - margin - em * textGlyphMetrics['M'].blackBoxY, 0);
-  glScalef(em, em, 1);
-  drawText(shown.c_str(), false);
-  glPopAttrib();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  const float width = static_cast<float>(screenWidth) - overlayEm();
+  drawOverlay(wrapOverlayText(watch.faults.begin()->second, width, 8), OverlayPlace::TopBand,
+              {{0.1f, 0.0f, 0.0f, 0.8f}, {1.0f, 0.35f, 0.3f, 1.0f}});
 }

@@ -59,7 +59,9 @@ const char* firstOptionOtherThan(const CommandLine& o, std::initializer_list<std
                            {o.exportShowPath.has_value(), "--export-show"},
                            {o.shaderFolder.has_value(), "--shaders"},
                            {o.exportShadersFolder.has_value(), "--export-shaders"},
-                           {o.watch, "--watch"}};
+                           {o.watch, "--watch"},
+                           {o.controls, "--controls"},
+                           {o.loopTo.has_value(), "--loop"}};
   for (const Refusal& r : every)
     if (r.given && std::find(allowed.begin(), allowed.end(), r.option) == allowed.end()) return r.option;
   return nullptr;
@@ -79,6 +81,8 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
     const char* output = render ? "--render" : "--storyboard";
     if (const char* other = firstGiven({{o.headless, "--headless"},
                                         {o.watch, "--watch"},
+                                        {o.controls, "--controls"},
+                                        {o.loopTo.has_value(), "--loop"},
                                         {o.windowed, "--windowed"},
                                         {o.frames.has_value(), "--frames"},
                                         {o.startBeat.has_value(), "--start"},
@@ -95,6 +99,7 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
   if (o.prerollFrames && !o.segmentCount) return refuse(error, "--preroll goes with --segment");
   if (o.everyBeats && !storyboard) return refuse(error, "--every goes with --storyboard");
   if (o.windowed && o.headless) return refuse(error, "--windowed and --headless do not go together: a headless run has no window");
+  if (o.controls && o.headless) return refuse(error, "--controls needs a window: a headless run takes no keys");
   if ((o.headless || render || storyboard) && !platform::offersBackend(platform::Backend::Headless))
     return refuse(error, std::string(o.headless ? "--headless" : "rendering to files") +
                              " is not available in this build; it needs a desktop");
@@ -264,8 +269,15 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
     return refuse(error, "--watch watches a --show file or a --shaders folder; give one of them");
   if (o.watch && !platform::offersFileWatching())
     return refuse(error, "--watch is not available in this build");
+  plan.controls = o.controls || o.watch;
   plan.frameLimit = o.frames.value_or(-1);
-  plan.startBeat = o.startBeat.value_or(0);
+  plan.startBeat = o.startBeat.value_or(o.loopFrom.value_or(0));
+  if (o.loopTo) {
+    plan.loopFrom = *o.loopFrom;
+    plan.loopTo = *o.loopTo;
+    if (o.startBeat && (*o.startBeat < plan.loopFrom || *o.startBeat >= plan.loopTo))
+      return refuse(error, "--start " + o.startText + " lies outside --loop " + o.loopText);
+  }
   plan.screenshotPath = o.screenshotPath.value_or("");
   return plan.screenshotPath.empty() || writable("--screenshot", plan.screenshotPath, error);
 }
@@ -283,6 +295,8 @@ bool checkBeatsInShow(const CommandLine& o, std::string& error) {
   for (const auto& b : beats)
     if (b.beat && *b.beat > end)
       return refuse(error, std::string(b.option) + " " + b.typed + " lies outside the show's beats 0 to " + text);
+  if (o.loopTo && *o.loopTo > end)
+    return refuse(error, "--loop " + o.loopText + " lies outside the show's beats 0 to " + text);
   return true;
 }
 

@@ -37,6 +37,8 @@ struct RunPlan {
   double startBeat = 0;
   std::string screenshotPath;  // empty: none
   bool watch = false;          // reload the show file and shaders when they change
+  bool controls = false;       // the transport keys (--controls, implied by --watch)
+  double loopFrom = 0, loopTo = 0;  // --loop; none while loopTo is 0
   std::string showPath;        // the --show file; empty for the embedded show
 
   std::string exportShowPath;  // ExportShow

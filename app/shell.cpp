@@ -10,6 +10,7 @@
 #include "gl/glFunctions.h"
 #include "app/liveAuthoring.h"
 #include "app/loadingScreen.h"
+#include "app/transport.h"
 #include "render/render.h"
 #include "render/screenshot.h"
 #include "graph/evaluation.h"
@@ -25,7 +26,7 @@ namespace {
 // The show window's procedure: Escape asks the loop to end, closing the
 // window (or SIGINT and SIGTERM, which SDL turns into the same event) ends
 // the process at once, with the desktop's mode given back, and every other
-// key is swallowed.
+// key goes to the transport, which ignores it without --controls.
 void windowProcedure(const platform::Message& message) {
   switch (message.kind) {
     case platform::MessageKind::Destroy:
@@ -34,6 +35,7 @@ void windowProcedure(const platform::Message& message) {
       std::_Exit(0);
     case platform::MessageKind::KeyDown:
       if (message.key == platform::keyEscape) platform::postQuitMessage();
+      else handleTransportKey(message);
       break;
     case platform::MessageKind::Quit:
     case platform::MessageKind::Other:
@@ -80,6 +82,8 @@ MusicOptions musicOptionsFor(const RunPlan& plan) {
   else
     music.clock = plan.headless ? MusicClockKind::OfflineDevice : MusicClockKind::Device;
   music.steppedWhenSilent = framesSetSilentTime;
+  music.loopFromBeat = plan.loopFrom;
+  music.loopToBeat = plan.loopTo;
   return music;
 }
 
@@ -100,7 +104,7 @@ void frameLoop(long frameLimit, bool keepFrames) {
   long framesDrawn = 0;
   bool first = true;
   while (message.kind != platform::MessageKind::Quit) {
-    if (musicHasReachedEnd(endTime, musicPosition())) break;
+    if (!transportBeforeFrame(musicPosition())) break;
     if (platform::peekMessage(message)) {
       windowProcedure(message);
       continue;
@@ -108,6 +112,7 @@ void frameLoop(long frameLimit, bool keepFrames) {
     applyFileChanges();
     runFrame();
     drawReloadFault();
+    transportAfterFrame();
     if (keepFrames) keepDrawnFrame();
     platform::swapBuffers();
     if (first) markStartupPhase("first show frame");
@@ -151,6 +156,7 @@ void startPlayer(const RunPlan& plan) {
   buildAllPrograms(showLoadingProgress);
   markStartupPhase("program build");
   if (plan.watch) startWatching(plan);
+  startTransport(plan);
 }
 
 namespace {

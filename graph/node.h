@@ -49,6 +49,9 @@ class Node {
 
   // The node's own work; the base does nothing.
   virtual void evaluate() {}
+  // Forgets what earlier frames left in the node (a feedback history, a
+  // delayed value), so the next frame runs as the first one did.
+  virtual void forgetHistory() {}
   // Grouped nodes select one group of inputs by inputs 0 (groups) and 1 (selection).
   virtual bool inputsAreGrouped() const { return false; }
 

@@ -58,6 +58,7 @@ class ValueNode : public Node {  // 2
 class DelayNode : public Node {  // 3
  public:
   void evaluate() override;
+  void forgetHistory() override { values.length = 0; }
   DynArray<Cell> values;
 };
 
@@ -140,6 +141,7 @@ class FeedbackPassNode : public ProgramNode {  // 15
  public:
   ~FeedbackPassNode() override;
   void evaluate() override;
+  void forgetHistory() override;
   int32_t firstParameterInput() const override { return 3; }
   int32_t widthInput() const override { return 1; }
   int32_t heightInput() const override { return 2; }

@@ -291,6 +291,11 @@ void FeedbackPassNode::createTargetAndHistory(int32_t width, int32_t height) {
   // A new texture's contents are undefined, and the first run reads the
   // previous history: it starts black, so that the first frame of a show is
   // the same whatever memory the driver handed out.
+  forgetHistory();
+}
+
+void FeedbackPassNode::forgetHistory() {
+  if (!target) return;
   target->begin();
   glClearColor(0, 0, 0, 0);
   for (uint32_t texture : historyTextures) {

@@ -1,5 +1,6 @@
 #include "nodes/renderTarget.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +185,24 @@ namespace {
 bool keepingTargets = false;
 std::vector<RenderTarget*> keptTargets;
 int32_t keptTargetsTaken = 0;
+std::vector<RenderTarget*> liveTargets;  // every target made and not destroyed
+
+// Zero in every color attachment and the farthest depth, as a new target
+// starts; leaves framebuffer 0 bound.
+void clearTarget(RenderTarget& t) {
+  t.currentLevel = 0;
+  t.framebuffer.bind();
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  const GLfloat zero[4] = {0, 0, 0, 0};
+  for (int32_t i = 0; i < t.attachmentCount; ++i) glClearBufferfv(GL_COLOR, i, zero);
+  const GLfloat farthest = 1;
+  if (t.hasDepth) glClearBufferfv(GL_DEPTH, 0, &farthest);
+  glPopAttrib();
+  t.framebuffer.unbind();
+}
 
 // A kept target that fits, cleared, or null.
 RenderTarget* takeKeptTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth, GLenum format) {
@@ -193,18 +212,7 @@ RenderTarget* takeKeptTarget(int32_t width, int32_t height, int32_t attachmentCo
         t->internalFormat != format)
       continue;
     keptTargets.erase(keptTargets.begin() + static_cast<std::ptrdiff_t>(k));
-    t->currentLevel = 0;
-    t->framebuffer.bind();
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    const GLfloat zero[4] = {0, 0, 0, 0};
-    for (int32_t i = 0; i < attachmentCount; ++i) glClearBufferfv(GL_COLOR, i, zero);
-    const GLfloat farthest = 1;
-    if (depth) glClearBufferfv(GL_DEPTH, 0, &farthest);
-    glPopAttrib();
-    t->framebuffer.unbind();
+    clearTarget(*t);
     // As create leaves it: the last texture it made bound on the active unit.
     glBindTexture(GL_TEXTURE_2D, depth ? t->depthTexture : t->colorTextures[attachmentCount - 1]);
     ++keptTargetsTaken;
@@ -227,6 +235,7 @@ RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentC
     return nullptr;
   }
   target->create(width, height, attachmentCount, depth, internalFormat);
+  liveTargets.push_back(target);
   return target;
 }
 
@@ -237,9 +246,14 @@ void deleteRenderTarget(RenderTarget*& target) {
     target = nullptr;
     return;
   }
+  liveTargets.erase(std::remove(liveTargets.begin(), liveTargets.end(), target), liveTargets.end());
   target->destroy();
   delete target;
   target = nullptr;
+}
+
+void clearEveryTarget() {
+  for (RenderTarget* target : liveTargets) clearTarget(*target);
 }
 
 void keepTargetsForReuse() {

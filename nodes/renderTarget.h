@@ -76,5 +76,9 @@ void deleteRenderTarget(RenderTarget*& target);
 void keepTargetsForReuse();
 int32_t releaseKeptTargets();
 
+// Every target there is, cleared as a new one starts: what the show drew
+// before is gone from all of them (a seek starts the picture afresh).
+void clearEveryTarget();
+
 // One triangle that the full-screen vertex stage spreads over the viewport.
 void drawFullScreen();

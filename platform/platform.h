@@ -28,11 +28,23 @@ struct WindowRequest {
 
 // One window-system message, reduced to what the show's window procedure tells apart.
 enum class MessageKind { KeyDown, Destroy, Quit, Other };
-constexpr int keyEscape = 27;
+// Key codes, the same on every backend (Windows' virtual-key codes); a key
+// without one of these comes as keyOther.
+constexpr int keyOther = 1;
+constexpr int keyTab = 0x09;
+constexpr int keyEscape = 0x1B;
+constexpr int keySpace = 0x20;
+constexpr int keyPageUp = 0x21;
+constexpr int keyPageDown = 0x22;
+constexpr int keyHome = 0x24;
+constexpr int keyLeft = 0x25;
+constexpr int keyRight = 0x27;
+constexpr int keyL = 0x4C;
 
 struct Message {
   MessageKind kind = MessageKind::Other;
-  int key = 0;  // KeyDown only: keyEscape, or another positive code
+  int key = 0;          // KeyDown only: one of the codes above, or another positive code
+  bool repeat = false;  // KeyDown only: the key is held and repeats
 };
 
 struct DisplayMode {

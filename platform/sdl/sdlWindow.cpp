@@ -64,6 +64,21 @@ unsigned presentedColorBuffer() { return glFront; }
 
 void drawableSize(int& width, int& height) { SDL_GL_GetDrawableSize(sdl.window, &width, &height); }
 
+int keyCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_TAB: return keyTab;
+    case SDLK_ESCAPE: return keyEscape;
+    case SDLK_SPACE: return keySpace;
+    case SDLK_PAGEUP: return keyPageUp;
+    case SDLK_PAGEDOWN: return keyPageDown;
+    case SDLK_HOME: return keyHome;
+    case SDLK_LEFT: return keyLeft;
+    case SDLK_RIGHT: return keyRight;
+    case SDLK_l: return keyL;
+    default: return keyOther;
+  }
+}
+
 bool pollEvent(Message& message) {
   SDL_Event event;
   if (!SDL_PollEvent(&event)) return false;
@@ -73,7 +88,8 @@ bool pollEvent(Message& message) {
     message.kind = MessageKind::Destroy;
   } else if (event.type == SDL_KEYDOWN) {
     message.kind = MessageKind::KeyDown;
-    message.key = event.key.keysym.sym == SDLK_ESCAPE ? keyEscape : 1;
+    message.key = keyCode(event.key.keysym.sym);
+    message.repeat = event.key.repeat != 0;
   }
   return true;
 }

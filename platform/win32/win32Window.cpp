@@ -62,7 +62,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_KEYDOWN:
       if (win.dispatched.kind != MessageKind::Destroy)
-        win.dispatched = Message{MessageKind::KeyDown, static_cast<int>(wParam)};
+        // Bit 30 of lParam: the key was already down, so this one repeats.
+        win.dispatched = Message{MessageKind::KeyDown, static_cast<int>(wParam), ((lParam >> 30) & 1) != 0};
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
