@@ -43,14 +43,24 @@ void startPictureAfresh() {
   clearEveryTarget();
 }
 
+double currentBeat() { return musicBeats(musicPosition()); }
+
+// Each key's effect is said on stderr, where the person at the keys (or a
+// test) can follow it.
+void say(const char* what) { std::fprintf(stderr, "brantivo: %s at beat %.2f\n", what, currentBeat()); }
+
 void seekToBeat(double beat) {
   const uint32_t frame = std::min(musicFrameAtBeat(std::max(0.0, beat)), lastFrameBeforeEnd());
   seekMusic(frame);
   transport.lastPosition = frame;
   startPictureAfresh();
+  say(musicPaused() ? "paused" : "playing");
 }
 
-double currentBeat() { return musicBeats(musicPosition()); }
+void togglePause() {
+  pauseMusic(!musicPaused());
+  say(musicPaused() ? "paused" : "playing");
+}
 
 // A step of `step` beats back or forth to the grid of that step: from 52.3,
 // one beat back is 52 and one on is 53. A position just past a grid line (a
@@ -66,12 +76,15 @@ void toggleLoop() {
   uint32_t from = 0, to = 0;
   if (musicLoop(from, to)) {
     loopMusic(0, 0);
+    say("loop ended");
     return;
   }
   const double start = std::floor(currentBeat() / loopBeats) * loopBeats;
   const uint32_t first = musicFrameAtBeat(start);
   const uint32_t end = std::min(musicFrameAtBeat(start + loopBeats), lastFrameBeforeEnd() + 1);
-  if (end > first) loopMusic(first, end);
+  if (end <= first) return;
+  loopMusic(first, end);
+  std::fprintf(stderr, "brantivo: looping beats %g to %g\n", start, std::round(musicBeats(end) * 100) / 100);
 }
 
 std::string readoutText() {
@@ -110,7 +123,7 @@ bool handleTransportKey(const platform::Message& message) {
   const double beat = currentBeat();
   switch (message.key) {
     case platform::keySpace:
-      if (!message.repeat) pauseMusic(!musicPaused());
+      if (!message.repeat) togglePause();
       return true;
     case platform::keyLeft: seekToBeat(steppedBeat(beat, 1, -1)); return true;
     case platform::keyRight: seekToBeat(steppedBeat(beat, 1, +1)); return true;
@@ -140,6 +153,7 @@ bool transportBeforeFrame(uint32_t position) {
   pauseMusic(true);
   seekMusic(lastFrameBeforeEnd());
   transport.lastPosition = musicPosition();
+  say("the end: paused");
   return true;
 }
 

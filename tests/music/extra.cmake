@@ -20,3 +20,15 @@ target_compile_definitions(music_player_tests PRIVATE BRANTIVO_BINARY="$<TARGET_
   BRANTIVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(music_player_tests brantivo showMusic)
 gtest_discover_tests(music_player_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 1200)
+
+# The transport keys in the whole player, heard through a null sink in real
+# time: like the sound tests above, they run alone. The sanitizer pass leaves
+# these long runs to the normal one.
+if(NOT BRANTIVO_SANITIZE)
+  add_executable(music_transport_tests ${CMAKE_CURRENT_SOURCE_DIR}/music/player/transportKeysTest.cpp)
+  target_link_libraries(music_transport_tests PRIVATE brantivo_test_support brantivo_vorbis_writer GTest::gtest_main)
+  target_compile_definitions(music_transport_tests PRIVATE BRANTIVO_BINARY="$<TARGET_FILE:brantivo>"
+    BRANTIVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(music_transport_tests brantivo showMusic)
+  gtest_discover_tests(music_transport_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+endif()

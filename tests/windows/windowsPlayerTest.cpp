@@ -22,6 +22,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include "tests/support/privatePulse.h"
 #include "tests/support/virtualDisplay.h"
 
 namespace fs = std::filesystem;
@@ -54,32 +55,6 @@ ProcessRun capture(const std::string& command) {
 std::string folderOf(const std::string& arch) {
   return buildDir + "/windows-" + arch + "/Brantivo-windows-" + arch;
 }
-
-// A PulseAudio daemon with a null sink, reachable only through its own socket.
-class PrivatePulse {
- public:
-  PrivatePulse() {
-    char pattern[] = "/tmp/brantivo-wine-pulse-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    dir = pattern;
-    environment = "PULSE_RUNTIME_PATH=" + dir + " XDG_RUNTIME_DIR=" + dir + " PULSE_SERVER=unix:" + dir + "/native";
-    shell("env " + environment + " pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes "
-          "--load='module-null-sink sink_name=nullsink' --load='module-native-protocol-unix socket=" + dir +
-          "/native' >/dev/null 2>&1");
-    for (int k = 0; k < 100 && !ok; ++k) {
-      ok = shell("env " + environment + " pactl list short sinks 2>/dev/null | grep -q nullsink") == 0;
-      if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ~PrivatePulse() {
-    if (dir.empty()) return;
-    shell("env " + environment + " pulseaudio --kill >/dev/null 2>&1");
-    fs::remove_all(dir);
-  }
-  bool ok = false;
-  std::string dir;
-  std::string environment;
-};
 
 // Shared by every test of the program: one display, one sound server, one prefix.
 struct WineStage {
