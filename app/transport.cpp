@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/overlay.h"
-#include "graph/graph.h"
+#include "graph/evaluation.h"
 #include "graph/loader.h"
 #include "music/music.h"
 #include "nodes/renderTarget.h"
@@ -37,7 +37,9 @@ uint32_t lastFrameBeforeEnd() {
   return frame;
 }
 
-// What a show started at this point would draw from: nothing of before.
+// What a show started at this point would draw from: nothing of before, and
+// frame 0 (the antialiasing's jitter and some programs' noise follow the
+// frame count).
 void startPictureAfresh() {
   forgetHistories();
   clearEveryTarget();

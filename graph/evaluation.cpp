@@ -90,6 +90,18 @@ void evaluateNode(int32_t index) {
   copyMirroredOutputs(*n);
 }
 
+void forgetHistories() {
+  // Dirty: a node whose inputs stay the same would otherwise keep what it
+  // drew before (into a target just cleared, say) and not draw it again.
+  for (int32_t i = 0; i < graph->nodes.size(); ++i) {
+    if (Node* n = graph->nodes[i]) {
+      n->forgetHistory();
+      n->dirty = true;
+    }
+  }
+  frameCounter = 0;
+}
+
 void setEvaluationObserver(EvaluationObserver* watcher) { observer = watcher; }
 
 void resetFrameFlags() {

@@ -10,6 +10,10 @@ extern int32_t outputNode;    // node that runFrame pulls from; -1 none
 // advances frameCounter. Allocates nothing.
 void runFrame();
 
+// The next frame runs as the first one did: every node forgets its history
+// (Node::forgetHistory) and runs, and frameCounter starts again from 0.
+void forgetHistories();
+
 // Brings one node up to date in the current frame: its sources first, then its
 // own work if something it depends on changed.
 void evaluateNode(int32_t index);

@@ -11,11 +11,6 @@ void createGraph() {
   graph = new (allocateZeroed(1, sizeof(NodeGraph), "the node graph")) NodeGraph();
 }
 
-void forgetHistories() {
-  if (!graph) return;
-  for (int32_t i = 0; i < graph->nodes.size(); ++i) graph->nodes[i]->forgetHistory();
-}
-
 void destroyGraph() {
   if (!graph) return;
   for (int32_t i = 0; i < graph->nodes.size(); ++i) delete graph->nodes[i];

@@ -20,9 +20,6 @@ extern NodeGraph* graph;
 // Creates the empty graph and stores it in graph.
 void createGraph();
 
-// Every node forgets its history (Node::forgetHistory).
-void forgetHistories();
-
 // Releases the graph and its nodes. The player never does (everything lives
 // until the process ends); tools and tests that load several graphs do.
 void destroyGraph();

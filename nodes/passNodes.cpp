@@ -100,6 +100,7 @@ void PassNode::bindPattern(int32_t program, bool release) {
   if (!pattern) {
     pattern = newRenderTarget(target->width, target->height, 1, false, GL_RGBA32F, "pass node pattern");
     if (pattern) {
+      pattern->drawnOnce = true;
       pattern->begin();
       glUseProgram(patternProgram);
       setPixelSize(pattern->width, pattern->height);

@@ -213,6 +213,7 @@ RenderTarget* takeKeptTarget(int32_t width, int32_t height, int32_t attachmentCo
       continue;
     keptTargets.erase(keptTargets.begin() + static_cast<std::ptrdiff_t>(k));
     clearTarget(*t);
+    t->drawnOnce = false;
     // As create leaves it: the last texture it made bound on the active unit.
     glBindTexture(GL_TEXTURE_2D, depth ? t->depthTexture : t->colorTextures[attachmentCount - 1]);
     ++keptTargetsTaken;
@@ -253,7 +254,8 @@ void deleteRenderTarget(RenderTarget*& target) {
 }
 
 void clearEveryTarget() {
-  for (RenderTarget* target : liveTargets) clearTarget(*target);
+  for (RenderTarget* target : liveTargets)
+    if (!target->drawnOnce) clearTarget(*target);
 }
 
 void keepTargetsForReuse() {

@@ -33,6 +33,9 @@ struct RenderTarget {
   int32_t attachmentCount = 0;
   GLenum internalFormat = 0;
   bool hasDepth = false;
+  // Drawn once when made, from the program alone (a pixel pattern), and read
+  // ever after: it holds nothing of the frames, so clearEveryTarget keeps it.
+  bool drawnOnce = false;
 
   // Builds the framebuffer and its textures (level 0 only). Leaves
   // framebuffer 0 bound and the last created texture bound on the active unit.
@@ -76,8 +79,9 @@ void deleteRenderTarget(RenderTarget*& target);
 void keepTargetsForReuse();
 int32_t releaseKeptTargets();
 
-// Every target there is, cleared as a new one starts: what the show drew
-// before is gone from all of them (a seek starts the picture afresh).
+// Every target the frames draw into (not those drawn once), cleared as a new
+// one starts: what the show drew before is gone (a seek starts the picture
+// afresh).
 void clearEveryTarget();
 
 // One triangle that the full-screen vertex stage spreads over the viewport.

@@ -43,6 +43,11 @@ TEST(CommandLineTest, AcceptsEveryOption) {
   EXPECT_DOUBLE_EQ(r.everyBeats.value_or(-1), 0.5);
   EXPECT_DOUBLE_EQ(r.scale.value_or(-1), 0.25);
   EXPECT_EQ(r.profilePath, "trace.json");
+  CommandLine t;
+  ASSERT_TRUE(parse({"--controls", "--loop", "48:64.5"}, t, error)) << error;
+  EXPECT_TRUE(t.controls);
+  EXPECT_DOUBLE_EQ(t.loopFrom.value_or(-1), 48);
+  EXPECT_DOUBLE_EQ(t.loopTo.value_or(-1), 64.5);
   CommandLine none;
   EXPECT_TRUE(parse({}, none, error));
   // Nothing given is nothing set: no default stands in for an option.
@@ -61,6 +66,8 @@ TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
       {"--frames", "99999999999999999999"},
       {"--segment", "2"},   {"--segment", "0/4"}, {"--segment", "5/4"}, {"--segment", "1/10000"},
       {"--segment", "a/b"}, {"--preroll", "-1"},  {"--preroll", "100001"}, {"--join", "out.mp4"},
+      {"--loop", "48"},     {"--loop", "64:48"},  {"--loop", "48:48"}, {"--loop", "-1:8"},
+      {"--loop", "8:nan"},  {"--loop", ":8"},     {"--loop", "1:2:3"},
   };
   for (const auto& args : bad) {
     CommandLine o;

@@ -56,6 +56,14 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--watch"}, "--watch watches a --show file or a --shaders folder"},
       {{"--render", "s.mp4", "--watch", "--shaders", "."}, "does not go with --watch"},
       {{"--export-shaders", "out", "--watch"}, "nothing goes with it"},
+      {{"--render", "s.mp4", "--controls"}, "does not go with --controls"},
+      {{"--storyboard", "b.png", "--loop", "8:16"}, "does not go with --loop"},
+      {{"--export-show", "s.json", "--loop", "8:16"}, "only --show goes with it"},
+      {{"--join", "o.mp4", "a.mp4", "--controls"}, "only --show and --quiet go with it"},
+      {{"--headless", "--controls"}, "a headless run takes no keys"},
+      {{"--loop", "130:150"}, "--loop 130:150 lies outside the show's beats 0 to 140"},
+      {{"--loop", "8:16", "--start", "16"}, "--start 16 lies outside --loop 8:16"},
+      {{"--loop", "8:16", "--start", "4"}, "--start 4 lies outside --loop 8:16"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -76,6 +84,19 @@ TEST(RunPlanTest, SettlesWhatEachKindOfRunImplies) {
   EXPECT_EQ(p.modeWidth, 0);
   EXPECT_EQ(p.frameLimit, -1);
   EXPECT_FALSE(p.headless);
+
+  EXPECT_FALSE(p.controls);
+
+  // The transport: --watch brings the keys; a loop starts at its start
+  // unless --start says where in it.
+  ASSERT_TRUE(plan({"--watch", "--shaders", "."}, p, error)) << error;
+  EXPECT_TRUE(p.controls);
+  ASSERT_TRUE(plan({"--loop", "48:64"}, p, error)) << error;
+  EXPECT_FALSE(p.controls);
+  EXPECT_DOUBLE_EQ(p.startBeat, 48);
+  EXPECT_DOUBLE_EQ(p.loopTo, 64);
+  ASSERT_TRUE(plan({"--loop", "48:64", "--start", "50", "--headless"}, p, error)) << error;
+  EXPECT_DOUBLE_EQ(p.startBeat, 50);
 
   ASSERT_TRUE(plan({"--render", video.c_str(), "--to", "16"}, p, error)) << error;
   EXPECT_EQ(p.kind, RunKind::Render);
