@@ -257,6 +257,90 @@ TEST_P(WindowsPlayer, WatchReloadsTheShowFile) {
   EXPECT_EQ(exitCode(status), 0) << output();
 }
 
+// The transport keys through the Win32 window procedure: with --controls,
+// Space pauses picture and clock and Right moves them to the next beat;
+// without it the same keys change nothing.
+TEST_P(WindowsPlayer, TransportKeysWorkOnlyWithControls) {
+  const fs::path dir = scratch("transport", true);
+  // Red is the beat: 0 at beat 0, 255 at beat 64.
+  std::ofstream(dir / "show.json") << R"({"brantivoShow": 1, "music": "music.ogg", "endTime": 64,
+    "output": "window", "nodes": [
+    {"id": "time", "type": "MusicTimeNode", "outputs": ["float"]},
+    {"id": "ramp", "type": "TimelineNode", "inputs": [{"link": {"node": "time", "output": 0}}, 0],
+     "outputs": ["float"], "clips": [{"start": 0, "length": 64, "interpolation": "linear", "combine": "set",
+     "tracks": [{"target": 0, "components": 1, "keys": [{"time": 0, "values": [0]}, {"time": 64, "values": [1]}]}]}]},
+    {"id": "window", "type": "ClearNode", "inputs": [{"link": {"node": "ramp", "output": 0}}, 0, 0,
+     {"type": "int", "value": 1}, {"type": "framebuffer", "link": -31337, "value": 0},
+     {"type": "int", "value": 1920}, {"type": "int", "value": 810}],
+     "outputs": [{"type": "framebuffer", "mirror": 4}, {"type": "int", "mirror": 5}, {"type": "int", "mirror": 6}]}]})";
+  for (const bool controls : {true, false}) {
+    SCOPED_TRACE(controls ? "with --controls" : "without --controls");
+    const std::string status = (dir / (controls ? "controls.status" : "plain.status")).string();
+    start(std::string("--mode 160x90 --windowed --show show.json") + (controls ? " --controls" : ""), dir.string(),
+          status);
+    auto output = [&] {
+      std::ifstream out(status + ".out");
+      return std::string((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    };
+    const std::string window = stage->display.waitForWindow("Brantivo", 120000);
+    ASSERT_FALSE(window.empty()) << output();
+    int left = 0, top = 0;
+    const ProcessRun geometry =
+        capture("env DISPLAY=" + stage->display.name() + " xdotool getwindowgeometry --shell " + window);
+    std::sscanf(geometry.output.c_str() + geometry.output.find("X="), "X=%d", &left);
+    std::sscanf(geometry.output.c_str() + geometry.output.find("Y="), "Y=%d", &top);
+    const std::string png = (dir / "pixel.png").string();
+    auto red = [&] {
+      shell("ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 8x8 -i " + stage->display.name() + "+" +
+            std::to_string(left + 76) + "," + std::to_string(top + 41) + " -frames:v 1 " + png);
+      int w = 0, h = 0, n = 0;
+      unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 3);
+      const int r = data ? data[0] : -1;
+      stbi_image_free(data);
+      return r;
+    };
+    auto key = [&](const char* name) { shell("timeout 20 " + xdotool("windowfocus --sync " + window + " key " + name)); };
+    // The show plays: its red rises.
+    const int first = red();
+    for (int k = 0; k < 200 && red() <= first; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    key("space");
+    auto beatSaid = [&](const std::string& part, std::size_t n) {
+      for (int k = 0; k < 200; ++k) {
+        const std::string text = output();
+        std::size_t at = std::string::npos, found = 0;
+        for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++found, at = p;
+        if (found >= n) return std::atof(text.c_str() + at + part.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return -1.0;
+    };
+    if (controls) {
+      const double paused = beatSaid("paused at beat ", 1);
+      ASSERT_GE(paused, 0) << output();
+      const int held = red();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      EXPECT_EQ(red(), held) << "the picture moved while paused";
+      key("Right");
+      const double next = beatSaid("paused at beat ", 2);
+      EXPECT_EQ(next, std::floor(paused + 1.0 / 64) + 1) << output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      EXPECT_NEAR(red(), std::lround(next / 64 * 255), 2) << "the picture is not at the beat sought";
+    } else {
+      const int before = red();
+      key("Right");
+      key("l");
+      for (int k = 0; k < 100 && red() <= before; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_GT(red(), before) << "a key paused the show";
+      EXPECT_EQ(output().find("at beat"), std::string::npos) << output();
+    }
+    for (int k = 0; k < 120 && exitCode(status) < 0; ++k) {
+      key("Escape");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(exitCode(status), 0) << output();
+  }
+}
+
 // "Argh." ends the program with exit code 0 before any show window exists.
 TEST_P(WindowsPlayer, ArghEndsTheProgram) {
   const std::string status = buildDir + "/windows-test-" + GetParam() + "-argh.status";
