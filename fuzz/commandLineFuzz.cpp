@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (options.everyBeats && *options.everyBeats <= 0) || (options.startBeat && *options.startBeat < 0) ||
         (options.fromBeat && *options.fromBeat < 0) || (options.quality && *options.quality > 51))
       std::abort();
+    if (options.loopFrom.has_value() != options.loopTo.has_value() ||
+        (options.loopTo && !(*options.loopFrom >= 0 && *options.loopFrom < *options.loopTo)))
+      std::abort();
     for (const auto* path : {&options.renderPath, &options.storyboardPath, &options.screenshotPath,
                              &options.profilePath})
       if (*path && (*path)->empty()) std::abort();

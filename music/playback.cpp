@@ -55,6 +55,7 @@ void applyTransport(platform::WaveOut& device) {
     std::lock_guard lock(s.requestMutex);
     request = s.request;
     serial = s.requestSerial;
+    s.takenSerial = serial;
   }
   if (request.reposition) {
     device.pause();
@@ -156,6 +157,7 @@ void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, in
   s.inFlight = 0;
   s.staleNotices = 0;
   s.appliedSerial = s.requestSerial.load();
+  s.takenSerial = s.requestSerial;
   s.stopRequest = 0;
   s.restartRequest = false;
   s.phase = PlaybackPhase::Opening;
@@ -181,7 +183,16 @@ uint32_t requestTransport(const TransportRequest& request) {
   uint32_t serial = 0;
   {
     std::lock_guard lock(s.requestMutex);
+    const bool untaken = s.takenSerial != s.requestSerial;
+    const TransportRequest earlier = s.request;
     s.request = request;
+    // A pause right after a seek must not lose the seek.
+    if (untaken && earlier.reposition && !request.reposition) {
+      s.request.reposition = true;
+      s.request.frame = earlier.frame;
+      s.request.loopFrom = earlier.loopFrom;
+      s.request.loopTo = earlier.loopTo;
+    }
     serial = s.requestSerial + 1;
     s.requestSerial = serial;
   }

@@ -75,10 +75,11 @@ struct PlaybackState {
   std::atomic<bool> restartRequest{false};  // honoured whenever priming ends
   std::atomic<PlaybackPhase> phase{PlaybackPhase::Idle};
   // Transport: the newest request and its number; the thread says which
-  // number it has carried out.
+  // number it has taken (under the mutex) and which it has carried out.
   std::mutex requestMutex;
   TransportRequest request;
   std::atomic<uint32_t> requestSerial{0};
+  uint32_t takenSerial = 0;
   std::atomic<uint32_t> appliedSerial{0};
   std::thread thread;
 };
@@ -97,7 +98,9 @@ void startPlayback(const int16_t* pcm, int32_t channels, int32_t totalFrames, in
                    WaveOutOpener openDevice, uint32_t loopFrom = 0, uint32_t loopTo = 0);
 // Hands a transport request to the playback thread and wakes it; returns its
 // number. The thread carries it out within one wait (8 ms) once the device is
-// primed; requests made before that are carried out then.
+// primed; requests made before that are carried out then. A request that
+// comes before the thread took the one before takes its place, keeping the
+// reposition that one asked for.
 uint32_t requestTransport(const TransportRequest& request);
 // Waits at most `milliseconds` until the thread has carried out request
 // `serial` (or ended); true when it did.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <thread>
 #include <future>
 #include <mutex>
 #include <string>
@@ -47,7 +50,23 @@ class FakeWaveOut final : public platform::WaveOut {
                        static_cast<int32_t>(header.bufferLength / (2 * channels))});
     queued.push_back(&header);
   }
-  void pause() override { record("pause "); }
+  // A held device keeps the thread in pause() until released.
+  void pause() override {
+    record("pause ");
+    std::unique_lock lock(gateMutex);
+    gate.wait(lock, [this] { return !held; });
+  }
+  void hold() {
+    std::lock_guard lock(gateMutex);
+    held = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(gateMutex);
+      held = false;
+    }
+    gate.notify_all();
+  }
   void restart() override { record("restart "); }
   void close() override {
     std::lock_guard lock(mutex);
@@ -94,6 +113,9 @@ class FakeWaveOut final : public platform::WaveOut {
   std::vector<Written> written;
   std::string calls;
   bool closed = false;
+  std::mutex gateMutex;
+  std::condition_variable gate;
+  bool held = false;
 };
 
 // The playback thread releases its device once it ends; the test keeps the
@@ -329,6 +351,35 @@ TEST_F(PlaybackRing, PauseAndResumeKeepTheQueue) {
   EXPECT_EQ(fake->writes().size(), 8u);
   const std::string log = fake->log();
   EXPECT_EQ(log.substr(log.size() - 22), "restart pause restart ") << log;
+}
+
+// A pause asked for right after a seek, while the thread is still busy with
+// an earlier request, takes the seek's place without losing it.
+TEST_F(PlaybackRing, APauseRightAfterASeekKeepsTheSeek) {
+  play(100000, 1);
+  restartPlayback();
+  fake->hold();
+  TransportRequest busy;
+  busy.reposition = true;
+  busy.frame = 30000;
+  requestTransport(busy);
+  for (int k = 0; k < 5000 && fake->log().substr(fake->log().size() - 14) != "restart pause "; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(fake->log().substr(fake->log().size() - 14), "restart pause ") << "the thread did not take the request";
+  TransportRequest seek;
+  seek.reposition = true;
+  seek.frame = 60000;
+  requestTransport(seek);
+  TransportRequest pause;
+  pause.paused = true;
+  const uint32_t last = requestTransport(pause);
+  fake->release();
+  ASSERT_TRUE(waitUntilApplied(last, 5000));
+  const std::vector<Written> w = fake->writes();
+  ASSERT_GE(w.size(), 8u);
+  EXPECT_EQ(w[w.size() - 8].firstFrame, 60000) << "the seek was lost";
+  const std::string log = fake->log();
+  EXPECT_EQ(log.substr(log.size() - 12), "write pause ") << log;
 }
 
 }  // namespace

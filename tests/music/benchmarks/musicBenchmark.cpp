@@ -1,5 +1,6 @@
 // Costs of the music: decoding the show's track, the memory its PCM holds,
-// and how soon the playback thread answers a finished buffer.
+// how soon the playback thread answers a finished buffer, and how soon a
+// seek or a pause reaches the sound.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include "music/music.h"
 #include "music/playback.h"
 
 namespace {
@@ -107,6 +109,62 @@ void RefillLatency(benchmark::State& state) {
   }
 }
 BENCHMARK(RefillLatency)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A seek, from the call to the playback thread having queued the new sample
+// (queuedMs), and on the sound device (argument 1: SDL, to whatever sound
+// server PULSE_SERVER names) to the clock, which counts what is heard, moving
+// on from it (heardMs). Then a pause: from the call until the clock stands
+// still (pausedMs). Argument 0 is the offline device, which plays only as
+// frames are drawn.
+void TransportLatency(benchmark::State& state) {
+  const bool device = state.range(0) == 1;
+  setMusicFile(BRANTIVO_BUILD_DIR "/show-root/music.ogg");
+  MusicOptions options;
+  options.clock = device ? MusicClockKind::Device : MusicClockKind::OfflineDevice;
+  configureMusic(options);
+  if (!startMusic() || !waitUntilPrimed(5000)) {
+    state.SkipWithError("the music does not play here");
+    return;
+  }
+  restartMusic();
+  double queued = 0, heard = 0, paused = 0, worstHeard = 0;
+  uint32_t target = 441000;
+  for (auto _ : state) {
+    target = target == 441000 ? 882000 : 441000;
+    const Clock::time_point start = Clock::now();
+    seekMusic(target);
+    waitUntilApplied(playbackState().requestSerial, 2000);
+    const Clock::time_point applied = Clock::now();
+    if (device)
+      while (musicPosition() <= target && Clock::now() - start < std::chrono::seconds(2))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    else
+      musicFrameDrawn();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    queued += std::chrono::duration<double, std::milli>(applied - start).count();
+    heard += ms;
+    worstHeard = std::max(worstHeard, ms);
+    if (device) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Clock::time_point pauseStart = Clock::now();
+    pauseMusic(true);
+    // When the clock last moved, once it has stood for 100 ms.
+    Clock::time_point lastMove = pauseStart;
+    for (uint32_t last = musicPosition(); Clock::now() - lastMove < std::chrono::milliseconds(100);) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      const uint32_t now = musicPosition();
+      if (now != last) lastMove = Clock::now(), last = now;
+    }
+    paused += std::chrono::duration<double, std::milli>(lastMove - pauseStart).count();
+    pauseMusic(false);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["queuedMs"] = queued / n;
+  state.counters["heardMs"] = heard / n;
+  state.counters["worstHeardMs"] = worstHeard;
+  state.counters["pausedMs"] = paused / n;
+  stopMusic();
+}
+BENCHMARK(TransportLatency)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
