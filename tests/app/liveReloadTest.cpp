@@ -3,7 +3,6 @@
 // on screen in the next frames; a broken save keeps the last good version and
 // draws its fault over the picture; the next good save clears it.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,11 +10,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "tests/support/playerRun.h"
 #include "tests/support/virtualDisplay.h"
+#include "tests/support/windowedPlayer.h"
 
 namespace {
 
@@ -61,63 +62,29 @@ class LiveReload : public testing::Test {
     folder = freshFolder("live-reload");
     std::ofstream(folder / "show.json") << clearShow("1, 0, 0");
     ASSERT_EQ(runPlayer("--export-shaders " + (folder / "shaders").string()).exitCode, 0);
-    // The player's own id is kept, so that a run the test gave up on ends
-    // with the test; its output goes to files, so nothing waits on it.
-    const std::string player = "(cd " + folder.string() + " && { timeout 300 " + BRANTIVO_BINARY +
-                               " --mode 320x180 --windowed --audio none --show show.json --shaders shaders --watch"
-                               " >/dev/null 2>log & echo $! >pid; wait $!; echo $? >status; }) </dev/null &";
-    ASSERT_EQ(display.run(player), 0);
+    player = std::make_unique<WindowedPlayer>(display, folder);
+    ASSERT_TRUE(player->start("--mode 320x180 --windowed --audio none --show show.json --shaders shaders --watch"));
     // A busy machine can take long to open a window, so the log says when
     // the show runs.
     ASSERT_TRUE(waitForLog("for changes", 1)) << log();
-    window = display.waitForWindow("Brantivo", 30000);
-    ASSERT_FALSE(window.empty()) << "no window titled Brantivo appeared";
-    FILE* pipe = popen(("DISPLAY=" + display.name() + " xdotool getwindowgeometry --shell " + window).c_str(), "r");
-    char line[64];
-    while (pipe && fgets(line, sizeof line, pipe)) {
-      std::sscanf(line, "X=%d", &left);
-      std::sscanf(line, "Y=%d", &top);
-    }
-    if (pipe) pclose(pipe);
+    ASSERT_TRUE(player->waitForWindow(30000)) << "no window titled Brantivo appeared";
+    left = player->left;
+    top = player->top;
   }
 
   void TearDown() override {
-    for (int k = 0; k < 60 && exitCode() < 0 && !window.empty(); ++k) {
-      display.run("xdotool windowfocus --sync " + window + " key Escape 2>/dev/null");
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (player) {
+      EXPECT_EQ(player->end(), 0) << log();
     }
-    if (exitCode() < 0) {
-      const std::string pid = fileText(folder / "pid");
-      if (!pid.empty()) display.run("kill " + pid.substr(0, pid.find('\n')) + " 2>/dev/null");
-      for (int k = 0; k < 100 && exitCode() < 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(exitCode(), 0) << log();
     fs::remove_all(folder);
   }
 
-  std::string log() const { return fileText(folder / "log"); }
-  int exitCode() const {
-    int code = -1;
-    std::ifstream in(folder / "status");
-    return in >> code ? code : -1;
-  }
-  bool waitForLog(const std::string& part, std::size_t count) const {
-    for (int k = 0; k < 1200; ++k) {
-      if (occurrences(log(), part) >= count) return true;
-      if (exitCode() >= 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  std::string log() const { return player->log(); }
+  bool waitForLog(const std::string& part, std::size_t count) const { return player->waitForLog(part, count); }
   Screen capture() const {
-    const fs::path png = folder / "screen.png";
-    display.run("ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 640x360 -i " + display.name() +
-                "+0,0 -frames:v 1 " + png.string());
     Screen screen;
-    int channels = 0;
-    unsigned char* data = stbi_load(png.string().c_str(), &screen.width, &screen.height, &channels, 3);
-    if (data) screen.pixels.assign(data, data + static_cast<std::size_t>(screen.width) * screen.height * 3);
-    stbi_image_free(data);
+    screen.pixels = player->capture(0, 0, 640, 360);
+    if (!screen.pixels.empty()) screen.width = 640, screen.height = 360;
     return screen;
   }
   // Captures until the screen passes the check, for a few seconds at most.
@@ -134,7 +101,7 @@ class LiveReload : public testing::Test {
 
   VirtualDisplay display{640, 360};
   fs::path folder;
-  std::string window;
+  std::unique_ptr<WindowedPlayer> player;
   int left = 0, top = 0;
 };
 

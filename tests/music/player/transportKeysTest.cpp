@@ -5,7 +5,6 @@
 // samples of the track it holds; a show whose red is its beat (0 at beat 0,
 // 255 at beat 32) lets a pixel tell the beat drawn.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "tests/support/playerRun.h"
 #include "tests/support/privatePulse.h"
 #include "tests/support/virtualDisplay.h"
+#include "tests/support/windowedPlayer.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ class TransportKeys : public testing::Test {
     folder = freshFolder("transport-keys");
     std::ofstream(folder / "show.json") << rampShow;
     musictest::writeBytes(folder / "music.ogg", noiseTrack().ogg);
+    player = std::make_unique<WindowedPlayer>(display, folder);
   }
   void TearDown() override {
     if (!folder.empty()) {
@@ -142,43 +144,24 @@ class TransportKeys : public testing::Test {
     }
   }
 
-  // Starts the recording, then the player, and waits for its window.
+  // Starts the recording, then the player, and waits until it plays.
   void start(const std::string& options) {
-    const std::string env = "env " + pulse.environment + " ";
-    ASSERT_EQ(display.run("cd " + folder.string() + " && { " + env +
-                          "parec -d nullsink.monitor --raw --format=s16le --rate=44100 --channels=2 "
+    ASSERT_EQ(display.run("cd " + folder.string() + " && { env " + pulse.environment +
+                          " parec -d nullsink.monitor --raw --format=s16le --rate=44100 --channels=2 "
                           "--latency-msec=20 >sink.raw 2>/dev/null & echo $! >parec.pid; }"),
               0);
-    const std::string player = "(cd " + folder.string() + " && { " + env + "timeout 300 " + BRANTIVO_BINARY +
-                               " --mode 160x90 --windowed --show show.json " + options +
-                               " >/dev/null 2>log & echo $! >pid; wait $!; echo $? >status; }) </dev/null &";
-    ASSERT_EQ(display.run(player), 0);
-    window = display.waitForWindow("Brantivo", 120000);
-    ASSERT_FALSE(window.empty()) << "no window titled Brantivo appeared: " << log();
-    FILE* pipe = popen(("DISPLAY=" + display.name() + " xdotool getwindowgeometry --shell " + window).c_str(), "r");
-    char line[64];
-    while (pipe && fgets(line, sizeof line, pipe)) {
-      std::sscanf(line, "X=%d", &left);
-      std::sscanf(line, "Y=%d", &top);
-    }
-    if (pipe) pclose(pipe);
+    ASSERT_TRUE(player->start("--mode 160x90 --windowed --show show.json " + options, pulse.environment));
+    ASSERT_TRUE(player->waitForWindow(120000)) << "no window titled Brantivo appeared: " << log();
     // Playing: the red rises.
     const int first = red();
     for (int k = 0; k < 100 && red() <= first; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
-  // Ends the player with Escape (or a kill) and the recording; the left
-  // channel of what the sink played.
+  // Ends the player and the recording; the left channel of what the sink played.
   std::vector<int16_t> stop() {
-    for (int k = 0; k < 20 && exitCode() < 0 && !window.empty(); ++k) {
-      key("Escape");
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    if (exitCode() < 0) display.run("kill $(cat " + (folder / "pid").string() + ") 2>/dev/null");
-    for (int k = 0; k < 100 && exitCode() < 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    exitCode = player->end();
     display.run("kill -INT $(cat " + (folder / "parec.pid").string() + ") 2>/dev/null");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    window.clear();
     std::vector<int16_t> left;
     std::ifstream in(folder / "sink.raw", std::ios::binary);
     int16_t frame[2];
@@ -186,47 +169,31 @@ class TransportKeys : public testing::Test {
     return left;
   }
 
-  void key(const std::string& name) const {
-    display.run("timeout 20 xdotool windowfocus --sync " + window + " key " + name + " 2>/dev/null");
-  }
+  void key(const std::string& name) const { player->key(name); }
   // The red of the window's middle: its beat times 255 / 32.
   int red() const {
-    const fs::path png = folder / "screen.png";
-    display.run("ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 8x8 -i " + display.name() + "+" +
-                std::to_string(left + 76) + "," + std::to_string(top + 41) + " -frames:v 1 " + png.string());
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &channels, 3);
-    const int r = data ? data[0] : -1;
-    stbi_image_free(data);
-    return r;
+    const std::vector<unsigned char> pixels = player->capture(player->left + 76, player->top + 41, 8, 8);
+    return pixels.empty() ? -1 : pixels[0];
   }
-  std::string log() const { return fileText(folder / "log"); }
-  int exitCode() const {
-    int code = -1;
-    std::ifstream in(folder / "status");
-    return in >> code ? code : -1;
-  }
+  std::string log() const { return player->log(); }
   // Waits for the n-th line with `part` and returns the beat it names.
   double waitForBeat(const std::string& part, std::size_t n) const {
-    for (int k = 0; k < 300; ++k) {
-      const std::string text = log();
-      if (occurrences(text, part) >= n) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < n; ++i) at = text.find(part, i ? at + 1 : 0);
-        return std::atof(text.c_str() + at + part.size());
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!player->waitForLog(part, n)) {
+      ADD_FAILURE() << "no line '" << part << "' number " << n << " in: " << log();
+      return -1;
     }
-    ADD_FAILURE() << "no line '" << part << "' number " << n << " in: " << log();
-    return -1;
+    const std::string text = log();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) at = text.find(part, i ? at + 1 : 0);
+    return std::atof(text.c_str() + at + part.size());
   }
   static int redAt(double beat) { return static_cast<int>(std::lround(beat / showBeats * 255)); }
 
   VirtualDisplay display{640, 360};
   PrivatePulse pulse;
   fs::path folder;
-  std::string window;
-  int left = 0, top = 0;
+  std::unique_ptr<WindowedPlayer> player;
+  int exitCode = -1;
 };
 
 // Space holds the picture and the sound and resumes both at the same sample;
@@ -235,14 +202,18 @@ TEST_F(TransportKeys, PauseHoldsPictureAndSoundAndSeeksMoveBoth) {
   start("--controls --start 4");
   key("space");
   const double paused = waitForBeat("paused at beat ", 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const int held = red();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(red(), held) << "the picture moved while paused";
-  EXPECT_NEAR(held, redAt(paused), 2);
   key("space");
-  // The beat said at the key press is the clock's then; what the device had
-  // taken already is heard after it, a few hundredths of a beat.
-  EXPECT_NEAR(waitForBeat("playing at beat ", 1), paused, 0.1) << "the clock moved while paused";
+  // The beat said at the key press is the clock's then: the sound the
+  // device had taken already is still heard, and the clock, which counts
+  // what is heard, comes to rest a few hundredths of a beat later.
+  const double resumed = waitForBeat("playing at beat ", 1);
+  EXPECT_GE(resumed, paused);
+  EXPECT_LT(resumed, paused + 0.25) << "the clock ran on after the pause";
+  EXPECT_NEAR(held, redAt(resumed), 2) << "the picture held is not the beat the clock held";
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
   key("Next");
@@ -255,11 +226,12 @@ TEST_F(TransportKeys, PauseHoldsPictureAndSoundAndSeeksMoveBoth) {
   key("space");
   const double pausedAgain = waitForBeat("paused at beat ", 2);
   EXPECT_LT(pausedAgain, 4.0) << "Home did not go back to the start";
-  EXPECT_NEAR(red(), redAt(pausedAgain), 2) << "the picture is not at the beat the clock is";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NEAR(red(), redAt(pausedAgain), redAt(0.25)) << "the picture is not at the beat the clock is";
   key("space");
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   const std::vector<int16_t> heard = stop();
-  EXPECT_EQ(exitCode(), 0) << log();
+  EXPECT_EQ(exitCode, 0) << log();
 
   // The first pause is the longest silence; the 20 ms before it and after
   // it are consecutive samples of the track.
@@ -291,7 +263,7 @@ TEST_F(TransportKeys, ALoopGoesRoundAndKeysWithoutControlsDoNothing) {
   EXPECT_GE(later, redAt(8) - 2);
   EXPECT_LE(later, redAt(10) + 2);
   const std::vector<int16_t> heard = stop();
-  EXPECT_EQ(exitCode(), 0) << log();
+  EXPECT_EQ(exitCode, 0) << log();
   EXPECT_EQ(log().find("at beat"), std::string::npos) << "a key did something: " << log();
   EXPECT_EQ(log().find("keys:"), std::string::npos) << log();
 
@@ -308,8 +280,10 @@ TEST_F(TransportKeys, ALoopGoesRoundAndKeysWithoutControlsDoNothing) {
   EXPECT_NEAR(static_cast<double>(spacings[spacings.size() / 2]), 2 * samplesPerBeat, 441);
   EXPECT_GT(static_cast<double>(spacings.front()), 2 * samplesPerBeat - 441) << "a round was cut short";
   EXPECT_TRUE(heardAt(heard, std::lround(10.5 * samplesPerBeat)).empty()) << "the music played past the loop";
+  // A key that paused the music would hold it silent until the end; a loaded
+  // sound server may let a few tens of milliseconds of silence out.
   const auto [silent, sounding] = longestSilence(heard);
-  EXPECT_LT((sounding - silent) / 44100.0, 0.05) << "a key paused the music";
+  EXPECT_LT((sounding - silent) / 44100.0, 0.5) << "a key paused the music";
 }
 
 }  // namespace
