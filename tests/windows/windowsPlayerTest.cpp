@@ -71,8 +71,11 @@ struct WineStage {
     if (!display.ok()) problem = "Xvfb did not start";
     else if (!pulse.ok) problem = "pulseaudio did not start with a null sink";
     // Booting a prefix takes long and must happen once, whoever comes first.
-    else if (shell("flock " + prefix + ".lock sh -c 'test -f " + prefix + "/system.reg || " + environment() +
-                   " " + wineFor("x64") + " wineboot -i >/dev/null 2>&1'") != 0 ||
+    // wineboot returns before the wine server has written the registry
+    // files; waiting for the server to end makes the prefix whole.
+    else if (shell("flock " + prefix + ".lock sh -c 'test -f " + prefix + "/system.reg || { " + environment() +
+                   " " + wineFor("x64") + " wineboot -i >/dev/null 2>&1 && " + environment() +
+                   " /usr/lib/wine/wineserver -w; }'") != 0 ||
              !fs::exists(prefix + "/system.reg"))
       problem = "wine64 cannot boot a prefix on this machine";
   }
