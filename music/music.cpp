@@ -77,10 +77,7 @@ bool isDeviceClock(MusicClockKind clock) {
 
 uint32_t onTimeline(uint64_t elapsed) { return trackFrameAfter(music.base, elapsed, music.loopFrom, music.loopTo); }
 
-bool usesMusicFile() {
-  return music.options.clock == MusicClockKind::Device ||
-         music.options.clock == MusicClockKind::OfflineDevice;
-}
+bool usesMusicFile() { return isDeviceClock(music.options.clock); }
 
 // Samples that one drawn frame advances a stepped clock by; exact over any
 // number of frames even where the rate does not divide 44,100.
@@ -322,8 +319,7 @@ void restartMusic() {
   music.restarted = true;
   music.restartedAt = std::chrono::steady_clock::now();
   music.silentFrom = music.restartedAt;
-  if (!music.playing || (music.clock != MusicClockKind::Device && music.clock != MusicClockKind::OfflineDevice))
-    return;
+  if (!music.playing || !isDeviceClock(music.clock)) return;
   // The offline device opens at once; waiting for it keeps offline runs
   // deterministic. A sound device that takes longer still starts whenever it
   // is ready, or gives way to the steady clock (see devicePosition).
