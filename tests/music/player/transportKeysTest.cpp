@@ -62,23 +62,31 @@ const Track& noiseTrack() {
 
 const std::vector<int16_t>& track() { return noiseTrack().left; }
 
+// The pieces compared: 20 ms.
+constexpr long piece = 882;
+
+// Normalised correlation of a piece at `a` with one at `b`; 0 where either
+// is silent.
+double similarity(const int16_t* a, const int16_t* b) {
+  double dot = 0, energyA = 0, energyB = 0;
+  for (long i = 0; i < piece; ++i) {
+    dot += double(a[i]) * b[i];
+    energyA += double(a[i]) * a[i];
+    energyB += double(b[i]) * b[i];
+  }
+  return energyA > 0 && energyB > 0 ? dot / std::sqrt(energyA * energyB) : 0;
+}
+
 // The track frame whose 20 ms best match the recording's from `at` on,
 // looked for within `reach` frames of `near`; -1 when none matches well.
 long trackFrameOf(const std::vector<int16_t>& recording, long at, long near, long reach) {
-  constexpr long piece = 882;
   const std::vector<int16_t>& t = track();
   if (at < 0 || at + piece > static_cast<long>(recording.size())) return -1;
   long best = -1;
   double bestScore = 0.9;
   for (long frame = std::max(0L, near - reach); frame <= near + reach && frame + piece <= static_cast<long>(t.size());
        ++frame) {
-    double dot = 0, a = 0, b = 0;
-    for (long i = 0; i < piece; ++i) {
-      dot += double(recording[at + i]) * t[frame + i];
-      a += double(recording[at + i]) * recording[at + i];
-      b += double(t[frame + i]) * t[frame + i];
-    }
-    const double score = a > 0 && b > 0 ? dot / std::sqrt(a * b) : 0;
+    const double score = similarity(&recording[at], &t[frame]);
     if (score > bestScore) bestScore = score, best = frame;
   }
   return best;
@@ -105,20 +113,11 @@ std::pair<long, long> longestSilence(const std::vector<int16_t>& recording) {
 // (normalised correlation above 0.9), at most `limit` places; places closer
 // than the piece's length count once.
 std::vector<long> heardAt(const std::vector<int16_t>& recording, long trackFrame, size_t limit = 8) {
-  constexpr long piece = 882;
   const std::vector<int16_t>& t = track();
   std::vector<long> found;
   if (trackFrame < 0 || trackFrame + piece > static_cast<long>(t.size())) return found;
-  double referenceEnergy = 0;
-  for (long i = 0; i < piece; ++i) referenceEnergy += double(t[trackFrame + i]) * t[trackFrame + i];
-  if (referenceEnergy == 0) return found;
   for (long lag = 0; lag + piece <= static_cast<long>(recording.size()) && found.size() < limit; ++lag) {
-    double dot = 0, energy = 0;
-    for (long i = 0; i < piece; ++i) {
-      dot += double(recording[lag + i]) * t[trackFrame + i];
-      energy += double(recording[lag + i]) * recording[lag + i];
-    }
-    if (energy > 0 && dot / std::sqrt(energy * referenceEnergy) > 0.9) {
+    if (similarity(&recording[lag], &t[trackFrame]) > 0.9) {
       found.push_back(lag);
       lag += piece;
     }
