@@ -55,7 +55,6 @@ bool parseMode(const std::string& text, int& width, int& height) {
   return true;
 }
 
-
 // Each option is read as text and converted here, so that every mistake is
 // reported in the same words whatever CLI11 would have said.
 struct OptionTexts {
@@ -73,8 +72,7 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_flag("--headless", o.headless, "render offscreen through EGL (no display needed)");
   app.add_option("--frames", t.frames, "end after N drawn frames")->type_name("N");
   app.add_option("--start", t.start, "start the live show at this beat")->type_name("BEAT");
-  app.add_option("--audio", t.audio, "'none': play without a sound device, timed by a steady clock")
-      ->type_name("none");
+  app.add_option("--audio", t.audio, "'none': play without a sound device, timed by a steady clock")->type_name("none");
   app.add_option("--screenshot", t.screenshot, "write the last presented frame as PNG when the show ends")
       ->type_name("FILE");
   app.add_option("--render", t.render,
@@ -85,21 +83,21 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
   app.add_option("--to", t.to, "end beat of a render or storyboard (default: the show's end)")->type_name("BEAT");
   app.add_option("--quality", t.quality, "video constant quality, 0 (lossless) to 51")->type_name("N");
   app.add_flag("--quiet", o.quiet, "no progress line while rendering");
-  app.add_option("--storyboard", t.storyboard, "write a grid of frames of the range as one PNG")
-      ->type_name("FILE");
+  app.add_option("--storyboard", t.storyboard, "write a grid of frames of the range as one PNG")->type_name("FILE");
   app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
   app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
       ->type_name("F");
   app.add_option("--segment", t.segment, "render only the I-th of N segments of the range (see --join)")
       ->type_name("I/N");
-  app.add_option("--preroll", t.preroll, "frames a segment draws before its first, unwritten (default " + std::to_string(defaultPrerollFrames) + ")")
+  app.add_option(
+         "--preroll", t.preroll,
+         "frames a segment draws before its first, unwritten (default " + std::to_string(defaultPrerollFrames) + ")")
       ->type_name("N");
   app.add_option("--join", t.join, "write the video FILE from the segment files that follow it")
       ->type_name("FILE")
       ->expected(2, CLI::detail::expected_max_vector_size);
   app.add_option("--show", t.show, "play the show file FILE instead of the embedded show")->type_name("FILE");
-  app.add_option("--export-show", t.exportShow, "write the show as a show file to FILE and exit")
-      ->type_name("FILE");
+  app.add_option("--export-show", t.exportShow, "write the show as a show file to FILE and exit")->type_name("FILE");
   app.add_option("--shaders", t.shaders, "build the shader programs from the files in DIR (missing ones: built-in)")
       ->type_name("DIR");
   app.add_option("--export-shaders", t.exportShaders, "write the built-in shader files into DIR and exit")
@@ -108,8 +106,7 @@ void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
                "reload the --show file, its pictures and the --shaders folder when they change (implies --controls)");
   app.add_flag("--controls", o.controls,
                "transport keys: Space pause, Left/Right a beat, Page Up/Down 8 beats, Home, L loop, Tab readout");
-  app.add_option("--loop", t.loop, "play the beats FROM to TO over and over, starting at FROM")
-      ->type_name("FROM:TO");
+  app.add_option("--loop", t.loop, "play the beats FROM to TO over and over, starting at FROM")->type_name("FROM:TO");
   app.add_option("--profile", t.profile, "write a per-node trace of every frame to FILE (trace-event JSON)")
       ->type_name("FILE");
 }
@@ -187,7 +184,8 @@ bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, s
     const size_t slash = t.segment.find('/');
     long index = 0, count = 0;
     if (slash == std::string::npos || !parseWhole(t.segment.substr(0, slash), index) ||
-        !parseWhole(t.segment.substr(slash + 1), count) || count < 1 || count > maximumSegmentCount || index < 1 || index > count)
+        !parseWhole(t.segment.substr(slash + 1), count) || count < 1 || count > maximumSegmentCount || index < 1 ||
+        index > count)
       return error = invalid("--segment", "I/N with N from 1 to 9999 and I from 1 to N, such as 2/4", t.segment), false;
     o.segmentIndex = static_cast<int>(index);
     o.segmentCount = static_cast<int>(count);

@@ -23,10 +23,10 @@ struct CommandLine {
 
   std::optional<std::string> renderPath;
   std::optional<std::string> storyboardPath;
-  std::optional<int> fps;           // 1 to 240
+  std::optional<int> fps;  // 1 to 240
   std::optional<double> fromBeat;
   std::optional<double> toBeat;
-  std::optional<int> quality;       // 0 to 51
+  std::optional<int> quality;        // 0 to 51
   std::optional<double> everyBeats;  // > 0
   bool quiet = false;
 
@@ -35,15 +35,15 @@ struct CommandLine {
 
   std::optional<int> segmentIndex;  // --segment I/N: 1 <= I <= N
   std::optional<int> segmentCount;
-  std::optional<long> prerollFrames;  // --preroll N, N >= 0
+  std::optional<long> prerollFrames;   // --preroll N, N >= 0
   std::vector<std::string> joinPaths;  // --join OUT SEGMENT...: the output, then the segments
 
-  std::optional<std::string> showPath;        // --show FILE: play this show file, not the embedded show
-  std::optional<std::string> exportShowPath;  // --export-show FILE: write the show as a show file and exit
+  std::optional<std::string> showPath;             // --show FILE: play this show file, not the embedded show
+  std::optional<std::string> exportShowPath;       // --export-show FILE: write the show as a show file and exit
   std::optional<std::string> shaderFolder;         // --shaders DIR: build the programs from these files
   std::optional<std::string> exportShadersFolder;  // --export-shaders DIR: write the built-in shader files and exit
-  bool watch = false;  // --watch: reload the show file and the shader folder when they change
-  bool controls = false;  // --controls: the transport keys
+  bool watch = false;              // --watch: reload the show file and the shader folder when they change
+  bool controls = false;           // --controls: the transport keys
   std::optional<double> loopFrom;  // --loop FROM:TO, FROM < TO
   std::optional<double> loopTo;
 

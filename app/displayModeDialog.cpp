@@ -11,8 +11,7 @@ ModeList buildModeList(const std::function<bool(unsigned, platform::DisplayMode&
     if (mode.bitsPerPixel != 32) continue;
     // Only the entry just before is compared: the same size at several
     // refresh rates, listed together, shows once.
-    if (!list.entries.empty() && list.entries.back().width == mode.width &&
-        list.entries.back().height == mode.height)
+    if (!list.entries.empty() && list.entries.back().width == mode.width && list.entries.back().height == mode.height)
       continue;
     list.entries.push_back({mode.width, mode.height});
   }
@@ -37,12 +36,9 @@ DisplayModeDialog::Outcome DisplayModeDialog::run() {
   dialog.cancelLabel = "Argh.";
   int selected = -1;
   switch (platform::runChoiceDialog(dialog, selected)) {
-    case platform::DialogResult::Unavailable:
-      return Outcome::Unavailable;
-    case platform::DialogResult::Cancelled:
-      return Outcome::Cancelled;
-    case platform::DialogResult::Confirmed:
-      break;
+    case platform::DialogResult::Unavailable: return Outcome::Unavailable;
+    case platform::DialogResult::Cancelled: return Outcome::Cancelled;
+    case platform::DialogResult::Confirmed: break;
   }
   // Confirming with nothing selected takes the first entry: the size must
   // come from the list, and the user did ask to go on.

@@ -29,9 +29,9 @@ constexpr auto quietTime = std::chrono::milliseconds(40);
 
 struct Watch {
   bool active = false;
-  std::string showPath;         // empty: the embedded show, not watched
-  std::vector<fs::path> showFiles;  // the show file and its pictures, normalised
-  fs::path shaderFolder;        // empty: none
+  std::string showPath;                              // empty: the embedded show, not watched
+  std::vector<fs::path> showFiles;                   // the show file and its pictures, normalised
+  fs::path shaderFolder;                             // empty: none
   std::map<std::string, Clock::time_point> pending;  // path -> last change
   // The faults standing, by what they belong to ("show", "program 8"): each
   // stays until that part reloads well. The first is drawn.
@@ -106,8 +106,10 @@ void reloadShaderFile(const std::string& name) {
       watch.faults.erase(part);
     } else {
       // One broken file often breaks several programs: it is said once.
-      if (good) reportFault(part, error);
-      else watch.faults[part] = error;
+      if (good)
+        reportFault(part, error);
+      else
+        watch.faults[part] = error;
       good = false;
     }
   }

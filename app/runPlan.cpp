@@ -89,16 +89,17 @@ bool checkCombinations(const CommandLine& o, std::string& error) {
                                         {o.screenshotPath.has_value(), "--screenshot"}}))
       return refuse(error, std::string(output) + " draws offscreen from --from to --to; it does not go with " + other);
   } else if (const char* other = firstGiven({{o.fromBeat.has_value(), "--from"},
-                                              {o.toBeat.has_value(), "--to"},
-                                              {o.quiet, "--quiet"},
-                                              {o.fps.has_value(), "--fps"}})) {
+                                             {o.toBeat.has_value(), "--to"},
+                                             {o.quiet, "--quiet"},
+                                             {o.fps.has_value(), "--fps"}})) {
     return refuse(error, std::string(other) + " goes with --render or --storyboard");
   }
   if (o.quality && !render) return refuse(error, "--quality goes with a video --render");
   if (o.segmentCount && !render) return refuse(error, "--segment goes with a video --render");
   if (o.prerollFrames && !o.segmentCount) return refuse(error, "--preroll goes with --segment");
   if (o.everyBeats && !storyboard) return refuse(error, "--every goes with --storyboard");
-  if (o.windowed && o.headless) return refuse(error, "--windowed and --headless do not go together: a headless run has no window");
+  if (o.windowed && o.headless)
+    return refuse(error, "--windowed and --headless do not go together: a headless run has no window");
   if (o.controls && o.headless) return refuse(error, "--controls needs a window: a headless run takes no keys");
   if ((o.headless || render || storyboard) && !platform::offersBackend(platform::Backend::Headless))
     return refuse(error, std::string(o.headless ? "--headless" : "rendering to files") +
@@ -152,8 +153,7 @@ bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
 // must have a frame for every segment.
 bool planSegment(const CommandLine& o, RunPlan& plan, std::string& error) {
   RenderJob& job = plan.render;
-  if (job.format.kind != RenderKind::Video)
-    return refuse(error, "--segment goes with a video --render (.mp4 or .mkv)");
+  if (job.format.kind != RenderKind::Video) return refuse(error, "--segment goes with a video --render (.mp4 or .mkv)");
   const long total = renderFrameCount(job.fromBeat, job.toBeat, job.format.fps);
   if (*o.segmentCount > total)
     return refuse(error, "--segment " + std::to_string(*o.segmentIndex) + "/" + std::to_string(*o.segmentCount) +
@@ -267,8 +267,7 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan.showPath = o.showPath.value_or("");
   if (o.watch && !o.showPath && !o.shaderFolder)
     return refuse(error, "--watch watches a --show file or a --shaders folder; give one of them");
-  if (o.watch && !platform::offersFileWatching())
-    return refuse(error, "--watch is not available in this build");
+  if (o.watch && !platform::offersFileWatching()) return refuse(error, "--watch is not available in this build");
   plan.controls = o.controls || o.watch;
   plan.frameLimit = o.frames.value_or(-1);
   plan.startBeat = o.startBeat.value_or(o.loopFrom.value_or(0));

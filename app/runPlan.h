@@ -9,14 +9,14 @@
 #include "render/storyboard.h"
 
 enum class RunKind {
-  Help,        // print the options
-  Version,     // print the version
-  Live,        // the show in a window (or headless, offscreen), as designed
-  Render,      // a range drawn offscreen into files
-  SoundOnly,   // a range's sound into a WAV, nothing drawn
-  Storyboard,  // a range's frames laid out as one picture
-  ExportShow,  // the show written as a show file
-  Join,        // the segments of a render joined into one video, nothing drawn
+  Help,           // print the options
+  Version,        // print the version
+  Live,           // the show in a window (or headless, offscreen), as designed
+  Render,         // a range drawn offscreen into files
+  SoundOnly,      // a range's sound into a WAV, nothing drawn
+  Storyboard,     // a range's frames laid out as one picture
+  ExportShow,     // the show written as a show file
+  Join,           // the segments of a render joined into one video, nothing drawn
   ExportShaders,  // the built-in shader files written into a folder
 };
 
@@ -35,13 +35,13 @@ struct RunPlan {
   // Live runs.
   long frameLimit = -1;  // -1: no limit
   double startBeat = 0;
-  std::string screenshotPath;  // empty: none
-  bool watch = false;          // reload the show file and shaders when they change
-  bool controls = false;       // the transport keys (--controls, implied by --watch)
+  std::string screenshotPath;       // empty: none
+  bool watch = false;               // reload the show file and shaders when they change
+  bool controls = false;            // the transport keys (--controls, implied by --watch)
   double loopFrom = 0, loopTo = 0;  // --loop; none while loopTo is 0
-  std::string showPath;        // the --show file; empty for the embedded show
+  std::string showPath;             // the --show file; empty for the embedded show
 
-  std::string exportShowPath;  // ExportShow
+  std::string exportShowPath;       // ExportShow
   std::string exportShadersFolder;  // ExportShaders
 
   RenderJob render;          // Render and SoundOnly

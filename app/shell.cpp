@@ -34,12 +34,13 @@ void windowProcedure(const platform::Message& message) {
       platform::closeWindow();
       std::_Exit(0);
     case platform::MessageKind::KeyDown:
-      if (message.key == platform::keyEscape) platform::postQuitMessage();
-      else handleTransportKey(message);
+      if (message.key == platform::keyEscape)
+        platform::postQuitMessage();
+      else
+        handleTransportKey(message);
       break;
     case platform::MessageKind::Quit:
-    case platform::MessageKind::Other:
-      break;
+    case platform::MessageKind::Other: break;
   }
 }
 
@@ -53,10 +54,8 @@ void chooseDisplayMode(const RunPlan& plan) {
   if (!plan.headless) {
     DisplayModeDialog dialog;
     switch (dialog.run()) {
-      case DisplayModeDialog::Outcome::Chosen:
-        return;
-      case DisplayModeDialog::Outcome::Cancelled:
-        std::exit(0);  // nothing exists yet that would need closing
+      case DisplayModeDialog::Outcome::Chosen: return;
+      case DisplayModeDialog::Outcome::Cancelled: std::exit(0);  // nothing exists yet that would need closing
       case DisplayModeDialog::Outcome::Unavailable:
         std::fprintf(stderr, "brantivo: cannot ask for a display mode; using the desktop's\n");
         break;

@@ -17,6 +17,6 @@ int runPlayer(const RunPlan& plan);
 
 // The frame loop: one waiting message or one frame per iteration, until the
 // music reaches the end time (with the transport keys the show holds there
-// instead), Escape, or frameLimit drawn frames (no limit when negative). With keepFrames each frame is copied before its swap, for
-// the screenshot.
+// instead), Escape, or frameLimit drawn frames (no limit when negative). With keepFrames each frame is copied before
+// its swap, for the screenshot.
 void frameLoop(long frameLimit, bool keepFrames);

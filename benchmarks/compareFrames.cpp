@@ -64,9 +64,10 @@ bool readBaseline(const char* path, Figures& figures) {
 bool writeBaseline(const char* path, const Figures& figures) {
   std::FILE* f = std::fopen(path, "w");
   if (!f) return false;
-  std::fprintf(f, "# Shipped show at 1920x810: mean ms per frame over beats 10, 35, 60, 100, 120\n"
-                  "# (the frame, and the GPU time of each drawing node, timed with glFinish brackets).\n"
-                  "# Machine: describe it here when updating the file deliberately.\n");
+  std::fprintf(f,
+               "# Shipped show at 1920x810: mean ms per frame over beats 10, 35, 60, 100, 120\n"
+               "# (the frame, and the GPU time of each drawing node, timed with glFinish brackets).\n"
+               "# Machine: describe it here when updating the file deliberately.\n");
   for (const auto& [name, ms] : figures) std::fprintf(f, "%.1f %s\n", ms, name.c_str());
   return std::fclose(f) == 0;
 }

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct GlCallCounts {
-  uint64_t tableCalls = 0;    // through the function table (OpenGL 2.0 and newer)
-  uint64_t directCalls = 0;   // OpenGL 1.1 entry points
+  uint64_t tableCalls = 0;   // through the function table (OpenGL 2.0 and newer)
+  uint64_t directCalls = 0;  // OpenGL 1.1 entry points
 };
 
 // Puts counting trampolines in front of every loaded table entry; call once,

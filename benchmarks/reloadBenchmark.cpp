@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     timeEdit(folder / "shaders" / "lib" / "sky.glsl", "// edit\n", library);
     libraryPrograms = reloadCounts().programsRebuilt;
   }
-  std::printf("reload latency at %dx%d, %d edits each, %s, ms (40 ms of it waiting for the file to be quiet)\n",
-              width, height, edits, argc > 3 ? argv[3] : "the shipped show");
+  std::printf("reload latency at %dx%d, %d edits each, %s, ms (40 ms of it waiting for the file to be quiet)\n", width,
+              height, edits, argc > 3 ? argv[3] : "the shipped show");
   std::printf("%-34s %8s %8s %8s %8s  %s\n", "", "median", "min", "reload", "frame", "programs rebuilt");
   std::printf("%-34s %8.1f\n", "a frame without a reload", median(frames));
   report("show file edit -> frame drawn", show, 0);

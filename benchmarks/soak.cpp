@@ -84,9 +84,7 @@ HeapFigures heapFigures() {
           static_cast<long>(info.hblkhd / 1024)};
 }
 
-void startPass(int fps) {
-  startSteppedMusic(0, fps, true);
-}
+void startPass(int fps) { startSteppedMusic(0, fps, true); }
 
 double mean(const std::vector<double>& values, size_t first, size_t count) {
   double sum = 0;
@@ -110,8 +108,9 @@ int main(int argc, char** argv) {
   startPlayer(plan);
   while (glGetError() != GL_NO_ERROR) {
   }
-  std::printf("soak: %ld frames at %dx%d, targets at scale %.4f, %d frames per second of music, show end at beat %.0f\n",
-              o.frames, o.width, o.height, o.scale, o.fps, static_cast<double>(endTime));
+  std::printf(
+      "soak: %ld frames at %dx%d, targets at scale %.4f, %d frames per second of music, show end at beat %.0f\n",
+      o.frames, o.width, o.height, o.scale, o.fps, static_cast<double>(endTime));
   std::printf("soak: resident memory after start-up %ld KB\n", residentKilobytes());
   std::fflush(stdout);
 
@@ -136,7 +135,8 @@ int main(int argc, char** argv) {
     runFrame();
     platform::swapBuffers();
     glFinish();  // the frame's drawing, not only its issue, is in its time
-    frameMs[framesTimed++] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    frameMs[framesTimed++] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     musicFrameDrawn();
     for (int i = 0; i < 16; ++i) {  // a lost context would answer for ever
       const GLenum e = glGetError();
@@ -153,10 +153,11 @@ int main(int argc, char** argv) {
       const long resident = residentKilobytes();
       const HeapFigures heap = heapFigures();
       if (frame + 1 == 1000) residentAt1000 = resident;
-      std::printf("soak: frame %6ld  beat %7.2f  resident %7ld KB  heap in use %6ld KB free %5ld KB mapped %6ld KB  "
-                  "mean frame of the last 1000 %.2f ms  GL errors %ld\n",
-                  frame + 1, musicBeats(musicPosition()), resident, heap.inUseKilobytes, heap.freeKilobytes,
-                  heap.mappedKilobytes, mean(frameMs, framesTimed - 1000, 1000), glErrors);
+      std::printf(
+          "soak: frame %6ld  beat %7.2f  resident %7ld KB  heap in use %6ld KB free %5ld KB mapped %6ld KB  "
+          "mean frame of the last 1000 %.2f ms  GL errors %ld\n",
+          frame + 1, musicBeats(musicPosition()), resident, heap.inUseKilobytes, heap.freeKilobytes,
+          heap.mappedKilobytes, mean(frameMs, framesTimed - 1000, 1000), glErrors);
       std::fflush(stdout);
     }
   }
@@ -164,8 +165,8 @@ int main(int argc, char** argv) {
   if (trace) std::fclose(trace);
   const long residentAtEnd = residentKilobytes();
 
-  std::printf("\nsoak summary\n  frames %ld, passes of the show begun %zu, GL errors %ld\n", o.frames, passStarts.size(),
-              glErrors);
+  std::printf("\nsoak summary\n  frames %ld, passes of the show begun %zu, GL errors %ld\n", o.frames,
+              passStarts.size(), glErrors);
   std::printf("  resident memory at frame 1000: %ld KB, at frame %ld: %ld KB (change %+ld KB)\n", residentAt1000,
               o.frames, residentAtEnd, residentAt1000 >= 0 ? residentAtEnd - residentAt1000 : 0);
   const size_t n = framesTimed;
@@ -177,13 +178,13 @@ int main(int argc, char** argv) {
   if (passStarts.size() >= 2) {
     // Whole passes only: the last pass begun may be cut short.
     const size_t passLength = passStarts[1] - passStarts[0];
-    const size_t lastWhole = passStarts[passStarts.size() - 1] + passLength <= n ? passStarts.size() - 1
-                                                                                 : passStarts.size() - 2;
+    const size_t lastWhole =
+        passStarts[passStarts.size() - 1] + passLength <= n ? passStarts.size() - 1 : passStarts.size() - 2;
     const double first = mean(frameMs, passStarts[0], passLength);
     const double last = mean(frameMs, passStarts[lastWhole], passLength);
     if (lastWhole > 0)
-      std::printf("  mean frame over the whole show, pass 1 %.2f ms, pass %zu %.2f ms (%+.1f%%; the same beats)\n", first,
-                lastWhole + 1, last, 100 * (last / first - 1));
+      std::printf("  mean frame over the whole show, pass 1 %.2f ms, pass %zu %.2f ms (%+.1f%%; the same beats)\n",
+                  first, lastWhole + 1, last, 100 * (last / first - 1));
   }
   platform::closeWindow();
   return glErrors == 0 ? 0 : 1;

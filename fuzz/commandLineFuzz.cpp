@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.loopFrom.has_value() != options.loopTo.has_value() ||
         (options.loopTo && !(*options.loopFrom >= 0 && *options.loopFrom < *options.loopTo)))
       std::abort();
-    for (const auto* path : {&options.renderPath, &options.storyboardPath, &options.screenshotPath,
-                             &options.profilePath})
+    for (const auto* path :
+         {&options.renderPath, &options.storyboardPath, &options.screenshotPath, &options.profilePath})
       if (*path && (*path)->empty()) std::abort();
   } else {
     // One line of text, never the terminal's control characters.

@@ -19,8 +19,8 @@ constexpr int maxTextureSize = 1024;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedPicture picture = decodePicture(data, size, maxTextureSize);
   if (picture.pixels) {
-    if (picture.width < 1 || picture.height < 1 || picture.width > maxTextureSize ||
-        picture.height > maxTextureSize || static_cast<long long>(picture.width) * picture.height > maxPicturePixels)
+    if (picture.width < 1 || picture.height < 1 || picture.width > maxTextureSize || picture.height > maxTextureSize ||
+        static_cast<long long>(picture.width) * picture.height > maxPicturePixels)
       std::abort();
     // The upload reads every pixel: so does this, for the sanitizers to see.
     const size_t bytes = static_cast<size_t>(picture.width) * picture.height * 4;

@@ -43,8 +43,8 @@ GlLoadResult loadGlFunctions(GlLookup lookup) {
   glGetIntegerv(GL_MINOR_VERSION, &minor);
   if (major < 4 || (major == 4 && minor < 3)) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    result.problem = std::string("OpenGL 4.3 or newer is required; this context is ") +
-                     (version ? version : "of unknown version");
+    result.problem =
+        std::string("OpenGL 4.3 or newer is required; this context is ") + (version ? version : "of unknown version");
     return result;
   }
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));

@@ -7,9 +7,7 @@
 
 NodeGraph* graph = nullptr;
 
-void createGraph() {
-  graph = new (allocateZeroed(1, sizeof(NodeGraph), "the node graph")) NodeGraph();
-}
+void createGraph() { graph = new (allocateZeroed(1, sizeof(NodeGraph), "the node graph")) NodeGraph(); }
 
 void destroyGraph() {
   if (!graph) return;

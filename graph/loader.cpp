@@ -128,4 +128,3 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
                            static_cast<int32_t>(r.at.i - r.start.i), bBytes,
                            static_cast<int32_t>(r.at.b - r.start.b) - bBytes};
 }
-

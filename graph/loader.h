@@ -11,10 +11,10 @@ extern float endTime;  // beats; the frame loop ends when the music reaches it
 extern const NodeFactory nodeFactories[nodeTypeCount];
 
 struct ProjectStreams {
-  const float* f;          // end time, constants, timeline times and values
-  const int16_t* s;        // counts, links, mirrors
-  const int32_t* i;        // integer constants, source output indices
-  const int8_t* b;         // type codes, slot types, timeline codes, then NUL-terminated strings
+  const float* f;    // end time, constants, timeline times and values
+  const int16_t* s;  // counts, links, mirrors
+  const int32_t* i;  // integer constants, source output indices
+  const int8_t* b;   // type codes, slot types, timeline codes, then NUL-terminated strings
 };
 
 // Loads any project in the same format. textFontStep runs where the text font

@@ -12,11 +12,11 @@ struct Vec3;
 enum SlotType : int32_t {
   slotInt = 0,
   slotFloat = 1,
-  slotTexture = 2,     // a GL texture name
-  slotImage = 3,       // a GL texture name, bound as an image
-  slotBuffer = 4,      // a GL buffer name, bound as a storage buffer
-  slotProgram = 8,     // a program index, 0 to 47
-  slotFramebuffer = 9, // a GL framebuffer name; 0 is the window, -1 none
+  slotTexture = 2,      // a GL texture name
+  slotImage = 3,        // a GL texture name, bound as an image
+  slotBuffer = 4,       // a GL buffer name, bound as a storage buffer
+  slotProgram = 8,      // a program index, 0 to 47
+  slotFramebuffer = 9,  // a GL framebuffer name; 0 is the window, -1 none
 };
 
 // One 32-bit value, read as float or integer according to its slot type.

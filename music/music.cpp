@@ -47,7 +47,7 @@ struct MusicState {
   size_t fileCapacity = 0;
   int channels = 0;
   int totalFrames = 0;
-  bool playing = false;      // the playback thread was started
+  bool playing = false;  // the playback thread was started
   bool restarted = false;
   std::chrono::steady_clock::time_point restartedAt;
   // Every clock counts from `base`, the track frame where the show started,
@@ -330,8 +330,7 @@ void restartMusic() {
 uint32_t musicPosition() {
   switch (music.clock) {
     case MusicClockKind::Device:
-    case MusicClockKind::OfflineDevice:
-      return devicePosition();
+    case MusicClockKind::OfflineDevice: return devicePosition();
     case MusicClockKind::SteadyTimer: {
       double seconds = music.timerSeconds;
       const auto now = std::chrono::steady_clock::now();

@@ -19,8 +19,8 @@ enum class MusicClockKind {
 
 struct MusicOptions {
   MusicClockKind clock = MusicClockKind::Device;
-  double startBeat = 0;     // playback and the clock start at this beat
-  int framesPerSecond = 60; // OfflineDevice and FrameStepped
+  double startBeat = 0;      // playback and the clock start at this beat
+  int framesPerSecond = 60;  // OfflineDevice and FrameStepped
   // Device: when the music cannot play from the start, the clock that stands
   // in steps with drawn frames instead of real time (runs that keep a
   // screenshot, so that the picture does not depend on how long start-up took).
@@ -100,11 +100,7 @@ bool stopMusic();
 
 // Beats at a position, as every reader of the clock computes them: the
 // position as a 32-bit float, divided in double precision.
-inline double musicBeats(uint32_t position) {
-  return static_cast<float>(position) / samplesPerBeat;
-}
+inline double musicBeats(uint32_t position) { return static_cast<float>(position) / samplesPerBeat; }
 
 // True once the show must end: the beats are no longer below `endBeat` (the project's end time).
-inline bool musicHasReachedEnd(float endBeat, uint32_t position) {
-  return !(endBeat > musicBeats(position));
-}
+inline bool musicHasReachedEnd(float endBeat, uint32_t position) { return !(endBeat > musicBeats(position)); }

@@ -10,9 +10,7 @@ constexpr const char* notVorbis = "does not decode as Ogg Vorbis";
 constexpr const char* cutShort = "does not decode as Ogg Vorbis: its headers are cut short";
 constexpr const char* badComments = "does not decode as Ogg Vorbis: its comment header is corrupt";
 
-uint32_t little32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+uint32_t little32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 // The comment header: type 3, "vorbis", the vendor string, the number of
 // comments, and each comment; every length must fit in what is left.

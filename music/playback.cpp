@@ -69,8 +69,10 @@ void applyTransport(platform::WaveOut& device) {
     s.headerIndex = 0;
     for (int slot = 0; slot < playbackRingSize; ++slot) refill(device);
   }
-  if (request.paused || !s.restartRequest) device.pause();
-  else device.restart();
+  if (request.paused || !s.restartRequest)
+    device.pause();
+  else
+    device.restart();
   s.appliedSerial = serial;
 }
 
@@ -201,9 +203,12 @@ uint32_t requestTransport(const TransportRequest& request) {
 }
 
 bool waitUntilApplied(uint32_t serial, int milliseconds) {
-  return pollFor(milliseconds, [serial] {
-    return static_cast<int32_t>(playback.appliedSerial - serial) >= 0 || playback.phase == PlaybackPhase::Ended;
-  }) && playback.phase != PlaybackPhase::Ended;
+  return pollFor(milliseconds,
+                 [serial] {
+                   return static_cast<int32_t>(playback.appliedSerial - serial) >= 0 ||
+                          playback.phase == PlaybackPhase::Ended;
+                 }) &&
+         playback.phase != PlaybackPhase::Ended;
 }
 
 bool waitUntilPrimed(int milliseconds) {

@@ -63,8 +63,8 @@ struct PlaybackState {
   int32_t headerIndex = 0;
   int32_t nextFrame = 0;  // the next frame handed to the device, in the loop's order
   uint32_t loopFrom = 0, loopTo = 0;
-  int32_t inFlight = 0;       // buffers written whose done notice has not been taken
-  int32_t staleNotices = 0;   // done notices still to come for buffers a reposition dropped
+  int32_t inFlight = 0;          // buffers written whose done notice has not been taken
+  int32_t staleNotices = 0;      // done notices still to come for buffers a reposition dropped
   std::vector<int16_t> silence;  // a loop's frames beyond the end of the track
   std::unique_ptr<platform::WaveOut> ownedDevice;
   platform::MessageQueue notices;

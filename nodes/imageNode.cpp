@@ -23,8 +23,7 @@ ImageNode::~ImageNode() {
 void ImageNode::reportOnce(const char* problem) {
   if (problemReported) return;
   problemReported = true;
-  std::fprintf(stderr, "brantivo: image '%s': %s; trying again at later frames\n", fileName ? fileName : "",
-               problem);
+  std::fprintf(stderr, "brantivo: image '%s': %s; trying again at later frames\n", fileName ? fileName : "", problem);
 }
 
 void ImageNode::reject(const char* problem) {
@@ -40,11 +39,11 @@ void ImageNode::evaluate() {
     const platform::FileStatus status =
         platform::readWholeFile(path.c_str(), maxPictureFileMegabytes << 20, fileData, fileSize);
     if (status == platform::FileStatus::TooLarge)
-      return reportOnce(("is larger than the " + std::to_string(maxPictureFileMegabytes) + " MB the player reads")
-                            .c_str());
+      return reportOnce(
+          ("is larger than the " + std::to_string(maxPictureFileMegabytes) + " MB the player reads").c_str());
     if (status == platform::FileStatus::Missing && !problemReported)
-      return reportOnce((std::string(platform::describe(status)) + " (looked in " +
-                         platform::showFoldersSearched() + ")").c_str());
+      return reportOnce(
+          (std::string(platform::describe(status)) + " (looked in " + platform::showFoldersSearched() + ")").c_str());
     if (status != platform::FileStatus::Ok) return reportOnce(platform::describe(status));
   }
   static GLint maxSize = 0;  // fixed for the context
@@ -56,8 +55,7 @@ void ImageNode::evaluate() {
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   // Top row first, unflipped: the image's top is at t = 0.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               picture.pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels);
   freePicture(picture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -14,9 +14,9 @@ static_assert(typeCode(NodeType::timeline) + 1 == nodeTypeCount);
 
 // In type-code order (graph/nodeType.h).
 const NodeFactory nodeFactories[nodeTypeCount] = {
-    create<PyramidPassNode>, create<ClearNode>,      create<ValueNode>,      create<DelayNode>,
-    create<TargetNode>,      create<ScreenPassNode>, create<PassNode>,       create<FloatToIntNode>,
-    create<TextNode>,        create<AttachmentNode>, create<SwitchNode>,     create<CameraFrameNode>,
+    create<PyramidPassNode>, create<ClearNode>,       create<ValueNode>,     create<DelayNode>,
+    create<TargetNode>,      create<ScreenPassNode>,  create<PassNode>,      create<FloatToIntNode>,
+    create<TextNode>,        create<AttachmentNode>,  create<SwitchNode>,    create<CameraFrameNode>,
     create<ScopesNode>,      create<OrbitCameraNode>, create<MusicTimeNode>, create<FeedbackPassNode>,
     create<ImageNode>,       create<TimelineNode>,
 };

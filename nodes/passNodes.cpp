@@ -33,8 +33,7 @@ bool tapsLandOnTexels(int32_t texture, int32_t width, int32_t height) {
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-  return textureWidth == width && textureHeight == height && wrapS == GL_MIRRORED_REPEAT &&
-         wrapT == GL_MIRRORED_REPEAT;
+  return textureWidth == width && textureHeight == height && wrapS == GL_MIRRORED_REPEAT && wrapT == GL_MIRRORED_REPEAT;
 }
 
 // For programs that tap their first texture at whole-pixel offsets: whether

@@ -53,7 +53,7 @@ const char* jpegHuffmanProblem(const unsigned char* b, std::size_t size) {
   if (i >= size || b[i] != 0xD8) return nullptr;
   ++i;
   auto at = [&](std::size_t k) -> unsigned { return k < size ? b[k] : 0; };  // the decoder reads 0 past the end
-  bool defined[2][4] = {};  // [DC, AC][table]
+  bool defined[2][4] = {};                                                   // [DC, AC][table]
   bool progressive = false;
   while (i + 1 < size) {
     if (b[i] != 0xFF) {

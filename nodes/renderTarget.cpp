@@ -224,8 +224,8 @@ RenderTarget* takeKeptTarget(int32_t width, int32_t height, int32_t attachmentCo
 
 }  // namespace
 
-RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth,
-                              GLenum internalFormat, const char* owner) {
+RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth, GLenum internalFormat,
+                              const char* owner) {
   if (keepingTargets)
     if (RenderTarget* kept = takeKeptTarget(width, height, attachmentCount, depth, internalFormat)) return kept;
   RenderTarget* target = new RenderTarget();

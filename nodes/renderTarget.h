@@ -66,8 +66,8 @@ int32_t attachmentCountFor(int32_t outputCount);
 
 // A new target, or null after reporting (once per process) that the heap is
 // exhausted; owner names the node type in the report.
-RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth,
-                              GLenum internalFormat, const char* owner);
+RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentCount, bool depth, GLenum internalFormat,
+                              const char* owner);
 // Destroys and frees the target, and forgets it; null does nothing.
 void deleteRenderTarget(RenderTarget*& target);
 

@@ -74,8 +74,7 @@ void ScopesNode::evaluate() {
   if (drawing) {
     bindProgramParameters(*this);
     setFrameUniforms(program, target->width, target->height);
-    if (nodeSetsUniform(program, pointCountLocation))
-      glUniform1f(pointCountLocation, static_cast<float>(pointCount));
+    if (nodeSetsUniform(program, pointCountLocation)) glUniform1f(pointCountLocation, static_cast<float>(pointCount));
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glDisable(GL_DEPTH_TEST);

@@ -77,11 +77,9 @@ int32_t attachedTexture(int32_t framebuffer, int32_t index) {
   GLint objectType = GL_NONE;
   GLint name = 0;
   const GLenum attachment = GL_COLOR_ATTACHMENT0 + index;
-  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                        &objectType);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &objectType);
   if (objectType == GL_TEXTURE)
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
-                                          &name);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
   glBindFramebuffer(GL_FRAMEBUFFER, savedFramebuffer);
   return name != 0 ? name : -1;
 }

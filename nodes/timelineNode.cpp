@@ -85,10 +85,8 @@ double interpolate(int32_t mode, const DynArray<Key>& keys, const Segment& g, fl
   const double vP = keyValue(keys[g.p], j), vY = keyValue(keys[g.y], j);
   const double line = (1.0 - s) * vR + s * vP;
   switch (mode) {
-    case step:
-      return g.tP <= u ? vP : vR;
-    case linear:
-      return line;
+    case step: return g.tP <= u ? vP : vR;
+    case linear: return line;
     case catmullRom: {
       const float a = static_cast<float>((vP - vV) / 2);
       const float b = static_cast<float>(vV - 2.5 * vR + 2 * vP - 0.5 * vY);
@@ -113,11 +111,9 @@ double interpolate(int32_t mode, const DynArray<Key>& keys, const Segment& g, fl
       const double m0 = startTangent(static_cast<uint8_t>(keys[g.r].flags), segment, previous);
       const double m1 = endTangent(static_cast<uint8_t>(keys[g.p].flags), segment, next);
       const double s1 = s, s2 = s1 * s1, s3 = s2 * s1;
-      return (2 * s3 - 3 * s2 + 1) * vR + (s3 - 2 * s2 + s1) * d * m0 + (-2 * s3 + 3 * s2) * vP +
-             (s3 - s2) * d * m1;
+      return (2 * s3 - 3 * s2 + 1) * vR + (s3 - 2 * s2 + s1) * d * m0 + (-2 * s3 + 3 * s2) * vP + (s3 - s2) * d * m1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -175,17 +171,10 @@ void TimelineNode::applyTrack(const Clip& clip, const Track& track, float u) {
   for (int32_t j = first; j < count; ++j) {
     Cell& o = outputs[track.target + j].value;
     switch (clip.blendMode) {
-      case blendSet:
-        o.f = values[j];
-        break;
-      case blendAdd:
-        o.f = o.f + values[j];
-        break;
-      case blendMultiply:
-        o.f = o.f * values[j];
-        break;
-      default:
-        break;
+      case blendSet: o.f = values[j]; break;
+      case blendAdd: o.f = o.f + values[j]; break;
+      case blendMultiply: o.f = o.f * values[j]; break;
+      default: break;
     }
   }
 }

@@ -17,8 +17,7 @@ WaveFormat pcm16Format(int channels, uint32_t samplesPerSecond) {
   return format;
 }
 
-WaveQueue::WaveQueue(const WaveFormat& format, MessageQueue& notices)
-    : format(format), notices(notices) {}
+WaveQueue::WaveQueue(const WaveFormat& format, MessageQueue& notices) : format(format), notices(notices) {}
 
 void WaveQueue::prepare(WaveHeader& header) {
   std::lock_guard lock(mutex);

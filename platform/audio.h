@@ -106,13 +106,11 @@ class WaveOut {
 // Opens the system's sound device (SDL2 audio on Linux, wave-out device 0 on
 // Windows), notices going to the calling thread's queue. On failure returns
 // null and a one-line reason.
-std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueue& notices,
-                                           std::string& error);
+std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueue& notices, std::string& error);
 
 // Opens the default output device; the open notice is posted before it
 // returns. On failure returns null and a one-line reason.
-std::unique_ptr<WaveOut> openSdlWaveOut(const WaveFormat& format, MessageQueue& notices,
-                                        std::string& error);
+std::unique_ptr<WaveOut> openSdlWaveOut(const WaveFormat& format, MessageQueue& notices, std::string& error);
 
 // The offline device plays only when told to, so runs without a sound card
 // are deterministic.
@@ -126,7 +124,6 @@ class OfflineWaveOut : public WaveOut {
 };
 
 // An offline device: it plays only as far as it is advanced.
-std::unique_ptr<OfflineWaveOut> openOfflineWaveOut(const WaveFormat& format, MessageQueue& notices,
-                                                   std::string& error);
+std::unique_ptr<OfflineWaveOut> openOfflineWaveOut(const WaveFormat& format, MessageQueue& notices, std::string& error);
 
 }  // namespace platform

@@ -61,8 +61,8 @@ std::vector<std::string> acceptableFamilies(FcPattern* substituted) {
     for (int n = 0; n < FcPatternIterValueCount(substituted, &it); ++n) {
       FcValue value;
       FcValueBinding binding;
-      if (FcPatternIterGetValue(substituted, &it, n, &value, &binding) == FcResultMatch &&
-          value.type == FcTypeString && binding != FcValueBindingWeak)
+      if (FcPatternIterGetValue(substituted, &it, n, &value, &binding) == FcResultMatch && value.type == FcTypeString &&
+          binding != FcValueBindingWeak)
         families.emplace_back(reinterpret_cast<const char*>(value.u.s));
     }
   } while (FcPatternIterNext(substituted, &it));
@@ -97,10 +97,10 @@ bool findFaceFile(const char* family, std::string& path, int& index) {
 }
 
 // Unicode characters of the Western code page's bytes 0x80-0x9F (0 where unused).
-constexpr FT_ULong westernHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr FT_ULong westernHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                              0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The face's glyph index for a character code; 0 when the face has none.
 FT_UInt glyphIndexFor(const OutlineFont& font, unsigned code) {
@@ -178,7 +178,8 @@ const FT_Outline_Funcs outlineCallbacks = {
       flattenerOf(user).cubicTo(toPoint(c1), toPoint(c2), toPoint(to));
       return 0;
     },
-    0, 0};
+    0,
+    0};
 
 // Collects the tessellator's output as separate triangles, each turned to
 // face +z, whatever orientation the outline's contours have.
@@ -205,7 +206,7 @@ void tessVertex(void* vertex, void* user) {
 }
 void tessEdgeFlag(GLboolean, void*) {}  // its presence makes the tessellator emit plain triangles
 void tessBegin(GLenum, void*) {}
-void tessCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
+void tessCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
   auto& tess = *static_cast<Tessellation*>(user);
   tess.made.push_back({coords[0], coords[1]});
   *out = &tess.made.back();
@@ -269,7 +270,7 @@ bool loadGlyphShape(const OutlineFont& font, unsigned code, float deviation, Gly
   shape.triangles = fillTriangles(shape.contours, (slot->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0);
   shape.fillOnRight = FT_Outline_Get_Orientation(&slot->outline) != FT_ORIENTATION_POSTSCRIPT;
   const FT_Glyph_Metrics& m = slot->metrics;
-  shape.metrics = {float(m.width / em),        float(m.height / em), float(m.horiBearingX / em),
+  shape.metrics = {float(m.width / em),        float(m.height / em),      float(m.horiBearingX / em),
                    float(m.horiBearingY / em), float(m.horiAdvance / em), 0.0f};
   return true;
 }

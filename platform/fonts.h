@@ -12,7 +12,7 @@ struct GlyphMetricsFloat {
   float blackBoxY;  // its height
   float originX;    // upper-left corner of that box, from the glyph's origin
   float originY;
-  float cellIncX;   // how far the origin moves after the glyph
+  float cellIncX;  // how far the origin moves after the glyph
   float cellIncY;
 };
 
@@ -39,7 +39,7 @@ void destroyFont(OutlineFont* font);
 // receives each glyph's measures; codes without a glyph get an empty list and
 // zero metrics. With a null font nothing is compiled or written and false is
 // returned.
-bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase,
-                     float deviation, float extrusion, GlyphMetricsFloat* metrics);
+bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase, float deviation,
+                     float extrusion, GlyphMetricsFloat* metrics);
 
 }  // namespace platform

@@ -14,8 +14,7 @@ void MessageQueue::post(const ThreadMessage& message) {
 
 bool MessageQueue::wait(int milliseconds) {
   std::unique_lock lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [this] { return !messages.empty(); });
+  return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !messages.empty(); });
 }
 
 bool MessageQueue::take(ThreadMessage& message) {

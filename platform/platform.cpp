@@ -71,8 +71,7 @@ void keepGlDriverLoaded() {}
 
 bool openWindow(const WindowRequest& request, std::string& error) {
   mapLargeBlocksAlone();
-  const WindowBackend& backend =
-      request.backend == Backend::Headless ? headlessBackend() : sdlBackend();
+  const WindowBackend& backend = request.backend == Backend::Headless ? headlessBackend() : sdlBackend();
   if (!backend.open(request, error)) return false;
   keepGlDriverLoaded();
   active = &backend;
@@ -97,10 +96,8 @@ void* getProcAddress(const char* name) {
   if (!active) return nullptr;
   if (std::strcmp(name, "wglCreateContextAttribsARB") == 0)
     return reinterpret_cast<void*>(active->createContextAttribs);
-  if (std::strcmp(name, "wglChoosePixelFormatARB") == 0)
-    return reinterpret_cast<void*>(active->choosePixelFormat);
-  if (std::strcmp(name, "wglSwapIntervalEXT") == 0)
-    return reinterpret_cast<void*>(active->swapInterval);
+  if (std::strcmp(name, "wglChoosePixelFormatARB") == 0) return reinterpret_cast<void*>(active->choosePixelFormat);
+  if (std::strcmp(name, "wglSwapIntervalEXT") == 0) return reinterpret_cast<void*>(active->swapInterval);
   return active->getProcAddress(name);
 }
 

@@ -132,8 +132,8 @@ void allowMessageBoxes(bool allowed);
 using CreateContextAttribsFn = void*(BRANTIVO_WGL_CALL*)(void* deviceContext, void* shareContext,
                                                          const int* attributes);
 using ChoosePixelFormatFn = int(BRANTIVO_WGL_CALL*)(void* deviceContext, const int* intAttributes,
-                                                    const float* floatAttributes, unsigned maxFormats,
-                                                    int* formats, unsigned* formatCount);
+                                                    const float* floatAttributes, unsigned maxFormats, int* formats,
+                                                    unsigned* formatCount);
 using SwapIntervalFn = int(BRANTIVO_WGL_CALL*)(int interval);
 
 // WGL attribute numbers the counterparts understand.

@@ -13,8 +13,7 @@ namespace {
 constexpr int mainTrack = 1, gpuTrack = 2, musicTrack = 3;
 
 const char* methodText(GpuTiming method) {
-  return method == GpuTiming::TimerQueries ? "GL timer queries"
-                                           : "glFinish before and after each drawing node";
+  return method == GpuTiming::TimerQueries ? "GL timer queries" : "glFinish before and after each drawing node";
 }
 
 // Names come from class names and the driver's renderer string; quotes,
@@ -36,8 +35,10 @@ void writeMetadata(std::FILE* f) {
 }
 
 void writeSpan(std::FILE* f, const char* name, int track, uint64_t start, uint64_t duration, int32_t frame) {
-  std::fprintf(f, "{\"name\":\"%s\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%llu,\"dur\":%llu,\"args\":{\"frame\":%d}},\n",
-               jsonSafe(name).c_str(), track, static_cast<unsigned long long>(start), static_cast<unsigned long long>(duration), frame);
+  std::fprintf(
+      f, "{\"name\":\"%s\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%llu,\"dur\":%llu,\"args\":{\"frame\":%d}},\n",
+      jsonSafe(name).c_str(), track, static_cast<unsigned long long>(start), static_cast<unsigned long long>(duration),
+      frame);
 }
 
 struct NodeTotals {
@@ -74,8 +75,10 @@ bool writeProfile(const std::string& path, std::string& error) {
     error = "cannot write the profile '" + path + "': " + std::strerror(errno);
     return false;
   }
-  std::fprintf(f, "{\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"gpuTiming\":\"%s\",\"renderer\":\"%s\"},\n"
-               "\"traceEvents\":[\n", methodText(s.method), jsonSafe(s.renderer).c_str());
+  std::fprintf(f,
+               "{\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"gpuTiming\":\"%s\",\"renderer\":\"%s\"},\n"
+               "\"traceEvents\":[\n",
+               methodText(s.method), jsonSafe(s.renderer).c_str());
   writeMetadata(f);
   for (const FrameSpan& frame : s.frames) {
     const std::string name = "frame " + std::to_string(frame.frame);

@@ -37,12 +37,12 @@ struct ProfileState {
   std::vector<bool> draws;         // per node index: its GPU time is measured
   std::vector<NodeRun> runs;
   std::vector<FrameSpan> frames;
-  std::mutex refillLock;           // the music thread appends refills
+  std::mutex refillLock;  // the music thread appends refills
   std::vector<Refill> refills;
   // Timer-query mode: queries of the current frame, read at its end.
   std::vector<uint32_t> queries;
   std::vector<size_t> queriedRuns;
-  uint64_t gpuCursor = 0;          // where the next GPU span may start on its track
+  uint64_t gpuCursor = 0;  // where the next GPU span may start on its track
 };
 
 ProfileState& profileState();

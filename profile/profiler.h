@@ -22,8 +22,8 @@ extern bool profiling;
 
 // How the GPU time of a drawing node is measured.
 enum class GpuTiming {
-  TimerQueries,  // GL_TIME_ELAPSED queries around the node's calls
-  FinishBrackets // glFinish before and after the node: for renderers whose timers miss their threads
+  TimerQueries,   // GL_TIME_ELAPSED queries around the node's calls
+  FinishBrackets  // glFinish before and after the node: for renderers whose timers miss their threads
 };
 
 // Chooses the GPU timing method for the current context from its renderer

@@ -25,9 +25,7 @@ void bindUnit(int32_t kind, int32_t unit, GLuint object) {
     case slotImage:
       glBindImageTexture(static_cast<GLuint>(unit), object, 0, GL_FALSE, 0, GL_READ_WRITE, GL_RGBA16F);
       break;
-    default:
-      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(unit), object);
-      break;
+    default: glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(unit), object); break;
   }
 }
 
@@ -80,8 +78,7 @@ void bindParameterRows(ProgramNode& node, const ProgramVariant& program, const P
         bindUnit(node.inputs[i].type, rows.units[unit], release ? 0 : objectName(node.inputValue(i)));
         ++unit;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -35,9 +35,7 @@ const char* stageKindName(uint32_t type) {
 
 // A program that does not build leaves the show without a picture, so start-up
 // ends here; the log is the only diagnostic there is.
-[[noreturn]] void failBuild(const char* what, const char* log) {
-  platform::fatalError(what, "Brantivo", log);
-}
+[[noreturn]] void failBuild(const char* what, const char* log) { platform::fatalError(what, "Brantivo", log); }
 
 // The driver's log of a failed compile (of a shader) or link (of a program),
 // as long as the driver says it is, up to infoLogSize. Read only after a
@@ -104,8 +102,8 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
       std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
                     stageKindName(stage.type), stage.file);
     else
-      std::snprintf(what, sizeof what, "program %d: the %s stage %s cannot be read", program,
-                    stageKindName(stage.type), stage.file);
+      std::snprintf(what, sizeof what, "program %d: the %s stage %s cannot be read", program, stageKindName(stage.type),
+                    stage.file);
     failBuild(what, problem.c_str());
   }
   std::string log;
@@ -113,7 +111,8 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
   if (!shader) {
     // The compiler counts lines of the joined text; people edit the files.
     std::string place;
-    if (const JoinedShader* joined = joinedShaderOf(source)) log = mapShaderLog(*joined, log, lineCount(define), &place);
+    if (const JoinedShader* joined = joinedShaderOf(source))
+      log = mapShaderLog(*joined, log, lineCount(define), &place);
     std::snprintf(what, sizeof what, "program %d: the %s stage %s does not compile%s%s", program,
                   stageKindName(stage.type), stage.file, place.empty() ? "" : " at ", place.c_str());
     failBuild(what, log.c_str());

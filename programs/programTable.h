@@ -25,6 +25,7 @@ constexpr const char* fullscreenStageFile = "fullscreen.vert.glsl";
 
 // The stages of one program are contiguous and in attachment order; program
 // p's stages follow those of programs 0 to p - 1.
+// clang-format off
 inline constexpr ShaderStage stageTable[] = {
     {GL_VERTEX_SHADER, "00_Scopes.vert.glsl"},
     {GL_GEOMETRY_SHADER, "00_Scopes.geom.glsl"},
@@ -86,14 +87,17 @@ inline constexpr ShaderStage stageTable[] = {
     {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "46_StylizedScene.frag.glsl"},
     {GL_VERTEX_SHADER, fullscreenStageFile}, {GL_FRAGMENT_SHADER, "47_Arrows.frag.glsl"},
 };
+// clang-format on
 static_assert(sizeof(stageTable) / sizeof(stageTable[0]) == stageTableSize);
 
 // Number of stages of each program.
 constexpr int32_t maxStagesPerProgram = 4;
+// clang-format off
 inline constexpr int32_t stageCounts[programCount] = {
     3, 1, 1, 1, 1, 4, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
     2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
 };
+// clang-format on
 
 // Index of a program's first entry in the stage table.
 constexpr uint32_t firstStage(int32_t program) {
@@ -114,6 +118,7 @@ constexpr int parameterUnitCount = 87;
 
 // The float parameters of every program, program by program, in the order of
 // a node's parameter inputs (not always the order of the declarations).
+// clang-format off
 inline constexpr UniformSlot parameterSlots[] = {
     // 0
     {102, 1},
@@ -226,15 +231,19 @@ inline constexpr UniformSlot parameterSlots[] = {
     {200, 2}, {202, 1}, {207, 1}, {201, 2}, {203, 1}, {208, 1}, {204, 4}, {205, 4}, {209, 2},
     {206, 1},
 };
+// clang-format on
 static_assert(sizeof(parameterSlots) / sizeof(parameterSlots[0]) == parameterSlotCount);
 
+// clang-format off
 inline constexpr int32_t parameterSlotCounts[programCount] = {
     1, 2, 0, 9, 1, 5, 9, 10, 1, 2, 1, 0, 2, 4, 4, 0, 1, 16, 0, 5, 0, 4, 0, 1,
     0, 1, 9, 0, 2, 0, 1, 2, 1, 3, 12, 8, 16, 29, 2, 1, 7, 4, 3, 2, 66, 1, 98, 10,
 };
+// clang-format on
 
 // The texture, image and storage-buffer units of every program, in the order
 // of a node's texture, image and buffer inputs, whatever their kind.
+// clang-format off
 inline constexpr int32_t parameterUnits[] = {
     0,  // 0
     0, 1, 0,  // 1
@@ -286,12 +295,15 @@ inline constexpr int32_t parameterUnits[] = {
     0, 1, 2, 3, 4,  // 46
     0,  // 47
 };
+// clang-format on
 static_assert(sizeof(parameterUnits) / sizeof(parameterUnits[0]) == parameterUnitCount);
 
+// clang-format off
 inline constexpr int32_t parameterUnitCounts[programCount] = {
     1, 3, 3, 4, 2, 2, 0, 0, 8, 2, 3, 1, 1, 1, 3, 2, 2, 1, 1, 0, 1, 2, 2, 1,
     1, 2, 1, 8, 2, 2, 1, 1, 2, 1, 2, 2, 1, 3, 0, 0, 0, 1, 0, 0, 5, 0, 5, 1,
 };
+// clang-format on
 
 // One program's rows of the slot and unit tables.
 struct ParameterRows {
@@ -325,12 +337,12 @@ constexpr bool sameText(const char* a, const char* b) {
 // A stage file is named after its program index and its kind, as in
 // "05_TerrainTessellation.tesc.glsl".
 constexpr bool namedAfter(const ShaderStage& stage, int32_t program) {
-  const char* kind = stage.type == GL_VERTEX_SHADER ? ".vert.glsl"
-                     : stage.type == GL_TESS_CONTROL_SHADER ? ".tesc.glsl"
+  const char* kind = stage.type == GL_VERTEX_SHADER            ? ".vert.glsl"
+                     : stage.type == GL_TESS_CONTROL_SHADER    ? ".tesc.glsl"
                      : stage.type == GL_TESS_EVALUATION_SHADER ? ".tese.glsl"
-                     : stage.type == GL_GEOMETRY_SHADER ? ".geom.glsl"
-                     : stage.type == GL_FRAGMENT_SHADER ? ".frag.glsl"
-                                                        : ".comp.glsl";
+                     : stage.type == GL_GEOMETRY_SHADER        ? ".geom.glsl"
+                     : stage.type == GL_FRAGMENT_SHADER        ? ".frag.glsl"
+                                                               : ".comp.glsl";
   const char* file = stage.file;
   if (file[0] != '0' + program / 10 || file[1] != '0' + program % 10 || file[2] != '_') return false;
   while (*file && *file != '.') ++file;
@@ -380,6 +392,7 @@ struct Specialisable {
   int32_t count;
   int32_t locations[maxSpecialised];
 };
+// clang-format off
 inline constexpr Specialisable specialisables[] = {
     // Bokeh: focus at 0 and a size of at most one pixel take other paths.
     {13, 2, {10, 11}},
@@ -401,6 +414,7 @@ inline constexpr Specialisable specialisables[] = {
     {44, 5, {1023, 570, 34, 24, 42}},
     {46, 5, {1023, 570, 34, 24, 42}},
 };
+// clang-format on
 
 // The uniforms a program may have compiled in; null when it has none.
 constexpr const Specialisable* specialisable(int32_t program) {
@@ -422,8 +436,7 @@ constexpr bool specialisablesAgree() {
     if (entry.program < 0 || entry.program >= programCount) return false;
     if (entry.count < 1 || entry.count > maxSpecialised) return false;
     // The fragment stage is the one built again.
-    if (stageTable[firstStage(entry.program) + stageCounts[entry.program] - 1].type != GL_FRAGMENT_SHADER)
-      return false;
+    if (stageTable[firstStage(entry.program) + stageCounts[entry.program] - 1].type != GL_FRAGMENT_SHADER) return false;
   }
   return true;
 }
@@ -438,7 +451,7 @@ constexpr int32_t pyramidLevelLocation = 750;
 constexpr int32_t pyramidPassLocation = 751;
 constexpr int32_t tapsOnTexelsLocation = 752;  // whether whole-pixel taps land on texel centres
 constexpr int32_t pixelSizeLocation = 1000;
-inline constexpr int32_t nodeSetLocations[] = {frameIndexLocation,   pointCountLocation,    pyramidLevelLocation,
+inline constexpr int32_t nodeSetLocations[] = {frameIndexLocation,  pointCountLocation,   pyramidLevelLocation,
                                                pyramidPassLocation, tapsOnTexelsLocation, pixelSizeLocation};
 
 // Programs with a layer that depends on the pixel alone (PostMixer's lens

@@ -87,8 +87,9 @@ bool nextScalarUniform(const std::string& source, std::size_t from, ScalarUnifor
 
 // Declares the uniform as a constant of that initialiser instead.
 void declareConstant(std::string& source, const ScalarUniform& uniform, const std::string& initialiser) {
-  source.replace(uniform.at, uniform.end - uniform.at, "const " + uniform.type + " " + uniform.name + " =" +
-                                                            (initialiser[0] == ' ' ? "" : " ") + initialiser);
+  source.replace(
+      uniform.at, uniform.end - uniform.at,
+      "const " + uniform.type + " " + uniform.name + " =" + (initialiser[0] == ' ' ? "" : " ") + initialiser);
 }
 
 // The source with the uniform at `location` declared as a constant of `value`

@@ -5,7 +5,11 @@
 #include "gl/glFunctions.h"
 
 FrameWriter::FrameWriter(RenderOutput& output, int width, int height, bool withPictures, long firstIndex)
-    : output(output), width(width), height(height), withPictures(withPictures), firstIndex(firstIndex),
+    : output(output),
+      width(width),
+      height(height),
+      withPictures(withPictures),
+      firstIndex(firstIndex),
       frameBytes(static_cast<size_t>(width) * height * 4) {
   freeJobs.resize(framesInFlight);
   if (withPictures) {
@@ -45,8 +49,8 @@ void FrameWriter::queueReadback(int slot, long index, std::vector<int16_t> sound
   job.sound = std::move(sound);
   job.pixels.resize(frameBytes);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, pixelBuffers[slot]);
-  if (const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(frameBytes),
-                                            GL_MAP_READ_BIT)) {
+  if (const void* mapped =
+          glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(frameBytes), GL_MAP_READ_BIT)) {
     std::memcpy(job.pixels.data(), mapped, frameBytes);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }

@@ -63,8 +63,9 @@ bool describeRenderPath(const std::string& path, RenderFormat& format, std::stri
     format.path = path + "%06d.png";
   } else if (path.find('%') != std::string::npos) {
     if (!isPicturePattern(path) || lowerExtension(path) != ".png")
-      return error = "--render: a picture pattern holds one %d (such as shot-%05d.png) and ends in .png, not '" +
-                     path + "'", false;
+      return error = "--render: a picture pattern holds one %d (such as shot-%05d.png) and ends in .png, not '" + path +
+                     "'",
+             false;
     format.kind = RenderKind::Pictures;
   } else if (const std::string extension = lowerExtension(path); extension == ".mp4" || extension == ".mkv") {
     format.kind = RenderKind::Video;
@@ -72,7 +73,8 @@ bool describeRenderPath(const std::string& path, RenderFormat& format, std::stri
     format.kind = RenderKind::Sound;
   } else {
     return error = "--render: unknown kind of output '" + path +
-                   "' (use .mp4, .mkv, .wav, a %d pattern ending in .png, or a folder ending in /)", false;
+                   "' (use .mp4, .mkv, .wav, a %d pattern ending in .png, or a folder ending in /)",
+           false;
   }
   if (format.kind == RenderKind::Pictures) format.soundPath = soundBesidePictures(format.path);
   return true;
@@ -84,8 +86,9 @@ bool makeFolderFor(const std::string& file, std::string& error) {
   std::error_code code;
   std::filesystem::create_directories(folder, code);
   if (code || !std::filesystem::is_directory(folder))
-    return error = "cannot create the folder '" + folder.string() + "': " +
-                   (code ? code.message() : "a file of that name is in the way"), false;
+    return error = "cannot create the folder '" + folder.string() +
+                   "': " + (code ? code.message() : "a file of that name is in the way"),
+           false;
   return true;
 }
 
@@ -186,9 +189,9 @@ int renderToFiles(const RenderJob& job) {
     const SegmentFrames part = segmentFrames(total, job.segmentIndex, job.segmentCount);
     format.path = unfinishedSegmentName(job.format.path);
     format.withSound = false;
-    format.comment = formatSegmentTag({job.segmentIndex, job.segmentCount, total, part.first, part.end, job.fromBeat,
-                                       job.toBeat, format.fps, format.width, format.height, job.audioNone,
-                                       job.showFingerprint});
+    format.comment =
+        formatSegmentTag({job.segmentIndex, job.segmentCount, total, part.first, part.end, job.fromBeat, job.toBeat,
+                          format.fps, format.width, format.height, job.audioNone, job.showFingerprint});
   }
   std::string error;
   std::unique_ptr<RenderOutput> output = openRenderOutput(format, error);
@@ -224,21 +227,25 @@ int renderToFiles(const RenderJob& job) {
     const bool removed = output->discard();
     std::fprintf(stderr, "brantivo: cannot write %s; %s\n", output->error().c_str(),
                  format.kind == RenderKind::Pictures ? "the pictures before it are complete"
-                 : removed ? "the unfinished file was removed"
-                           : "it is not a regular file, so it was left as it is");
+                 : removed                           ? "the unfinished file was removed"
+                                                     : "it is not a regular file, so it was left as it is");
     return 1;
   }
-  const double seconds = static_cast<double>(steppedFrameStart(static_cast<uint64_t>(drawn), format.fps)) / musicSampleRate;
+  const double seconds =
+      static_cast<double>(steppedFrameStart(static_cast<uint64_t>(drawn), format.fps)) / musicSampleRate;
   const double megabytes = static_cast<double>(bytesOnDisk(format, drawn)) / 1e6;
   if (stopSignal) {
     const long kept = span.end - span.keepFrom;
     std::fprintf(stderr, "brantivo: stopped after frame %ld of %ld (beat %.2f); %s holds the first %.2f s, %.1f MB\n",
-                 drawn, kept, job.fromBeat + static_cast<double>(steppedFrameStart(static_cast<uint64_t>(span.keepFrom + drawn), format.fps)) / samplesPerBeat,
+                 drawn, kept,
+                 job.fromBeat +
+                     static_cast<double>(steppedFrameStart(static_cast<uint64_t>(span.keepFrom + drawn), format.fps)) /
+                         samplesPerBeat,
                  describeOutput(format).c_str(), seconds, megabytes);
     return 130;
   }
   if (job.segmentCount > 0 && !publishSegment(job, format)) return 1;
-  std::fprintf(stderr, "brantivo: wrote %s: %ld frames, %.2f s, %.1f MB\n", describeOutput(job.format).c_str(),
-               drawn, seconds, megabytes);
+  std::fprintf(stderr, "brantivo: wrote %s: %ld frames, %.2f s, %.1f MB\n", describeOutput(job.format).c_str(), drawn,
+               seconds, megabytes);
   return 0;
 }

@@ -71,7 +71,8 @@ std::string pictureFileName(const std::string& pattern, long index) {
   size_t end = percent + 1;
   const bool zeros = end < pattern.size() && pattern[end] == '0';
   int width = 0;
-  while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') width = width * 10 + (pattern[end++] - '0');
+  while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9')
+    width = width * 10 + (pattern[end++] - '0');
   std::string number = std::to_string(index);
   if (static_cast<int>(number.size()) < width) number.insert(0, width - number.size(), zeros ? '0' : ' ');
   return pattern.substr(0, percent) + number + pattern.substr(end + 1);
@@ -79,9 +80,8 @@ std::string pictureFileName(const std::string& pattern, long index) {
 
 std::unique_ptr<RenderOutput> openRenderOutput(const RenderFormat& format, std::string& error) {
   if (format.kind == RenderKind::Video) return openVideoFile(format, error);
-  std::unique_ptr<SoundFile> output = format.kind == RenderKind::Pictures
-                                          ? std::make_unique<PictureFiles>(format)
-                                          : std::make_unique<SoundFile>(format.path);
+  std::unique_ptr<SoundFile> output = format.kind == RenderKind::Pictures ? std::make_unique<PictureFiles>(format)
+                                                                          : std::make_unique<SoundFile>(format.path);
   if (!output->open()) {
     error = output->error();
     return nullptr;

@@ -14,8 +14,11 @@ void formatTime(char* out, size_t size, double seconds) {
 }  // namespace
 
 RenderProgress::RenderProgress(long total, bool quiet)
-    : total(total), quiet(quiet), terminal(platform::standardErrorIsTerminal()),
-      started(std::chrono::steady_clock::now()), lastDrawn(started) {}
+    : total(total),
+      quiet(quiet),
+      terminal(platform::standardErrorIsTerminal()),
+      started(std::chrono::steady_clock::now()),
+      lastDrawn(started) {}
 
 double RenderProgress::elapsedSeconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -38,8 +41,8 @@ void RenderProgress::update(long done) {
   char spent[32], left[32];
   formatTime(spent, sizeof spent, elapsed);
   formatTime(left, sizeof left, perSecond > 0 ? (total - done) / perSecond : 0);
-  std::fprintf(stderr, "%sbrantivo: frame %ld/%ld  %3d%%  %.2f fps  elapsed %s  left %s%s", terminal ? "\r" : "",
-               done, total, percent, perSecond, spent, left, terminal ? "\033[K" : "\n");
+  std::fprintf(stderr, "%sbrantivo: frame %ld/%ld  %3d%%  %.2f fps  elapsed %s  left %s%s", terminal ? "\r" : "", done,
+               total, percent, perSecond, spent, left, terminal ? "\033[K" : "\n");
   lineOpen = terminal;
   std::fflush(stderr);
 }

@@ -15,7 +15,8 @@ std::string segmentFileName(const std::string& output, int index, int count) {
   const std::string countText = std::to_string(count);
   std::string indexText = std::to_string(index);
   indexText.insert(0, countText.size() - std::min(countText.size(), indexText.size()), '0');
-  const std::string name = path.stem().string() + ".segment-" + indexText + "-of-" + countText + path.extension().string();
+  const std::string name =
+      path.stem().string() + ".segment-" + indexText + "-of-" + countText + path.extension().string();
   return (path.parent_path() / name).string();
 }
 
@@ -33,10 +34,11 @@ constexpr const char* tagPrefix = "brantivo segment v1";
 // Beats are written with 17 significant digits, so they read back exactly.
 std::string formatSegmentTag(const SegmentTag& t) {
   char text[512];
-  std::snprintf(text, sizeof text,
-                "%s index=%d count=%d total=%ld first=%ld end=%ld from=%.17g to=%.17g fps=%d size=%dx%d audio=%s show=%s",
-                tagPrefix, t.index, t.count, t.total, t.first, t.end, t.fromBeat, t.toBeat, t.fps, t.width, t.height,
-                t.audioNone ? "none" : "track", t.show.c_str());
+  std::snprintf(
+      text, sizeof text,
+      "%s index=%d count=%d total=%ld first=%ld end=%ld from=%.17g to=%.17g fps=%d size=%dx%d audio=%s show=%s",
+      tagPrefix, t.index, t.count, t.total, t.first, t.end, t.fromBeat, t.toBeat, t.fps, t.width, t.height,
+      t.audioNone ? "none" : "track", t.show.c_str());
   return text;
 }
 
@@ -90,8 +92,7 @@ std::optional<SegmentTag> parseSegmentTag(const std::string& text) {
   t.show = field(text, "show");
   // A fingerprint is hex digits; anything else (a NUL byte, say) would not
   // survive being written back, so two different tags could compare equal.
-  if (t.show.empty() || t.show.size() > 64 ||
-      t.show.find_first_not_of("0123456789abcdef") != std::string::npos)
+  if (t.show.empty() || t.show.size() > 64 || t.show.find_first_not_of("0123456789abcdef") != std::string::npos)
     return std::nullopt;
   t.index = static_cast<int>(index);
   t.count = static_cast<int>(count);

@@ -35,10 +35,10 @@ struct Segment {
   AVStream* stream = nullptr;
   // Found by the scan: frame times as the segment stores them, and where
   // they go on the whole render's grid.
-  std::vector<int64_t> times;   // pts of each packet in decode order, in frames
-  int64_t ptsShift = 0;         // added to a stored pts
-  int64_t firstStoredDts = 0;   // in frames
-  int64_t dtsBase = 0;          // the joined file's dts of the segment's first packet
+  std::vector<int64_t> times;  // pts of each packet in decode order, in frames
+  int64_t ptsShift = 0;        // added to a stored pts
+  int64_t firstStoredDts = 0;  // in frames
+  int64_t dtsBase = 0;         // the joined file's dts of the segment's first packet
 
   Segment() = default;
   Segment(const Segment&) = delete;
@@ -112,7 +112,8 @@ bool checkSet(std::vector<std::unique_ptr<Segment>>& segments, const std::string
   for (const auto& s : segments) {
     if (s->tag.count != count)
       return refuse(error, s->path + ": segment " + std::to_string(s->tag.index) + " of " +
-                               std::to_string(s->tag.count) + ", but " + std::to_string(count) + " segments were given");
+                               std::to_string(s->tag.count) + ", but " + std::to_string(count) +
+                               " segments were given");
     if (s->tag.show != show)
       return refuse(error, s->path + ": drawn from another show than this run's (give the same --show)");
   }
@@ -217,7 +218,8 @@ class Joiner {
 bool Joiner::soundUpTo(long frame) {
   for (; soundFrames < frame && soundFrames < tag.total; ++soundFrames) {
     const uint64_t begin = steppedFrameStart(static_cast<uint64_t>(soundFrames), tag.fps);
-    const uint32_t count = static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(soundFrames) + 1, tag.fps) - begin);
+    const uint32_t count =
+        static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(soundFrames) + 1, tag.fps) - begin);
     sound.resize(static_cast<size_t>(count) * renderSoundChannels);
     musicSamples(origin + begin, count, sound.data());
     if (!output.writeSound(sound.data(), count)) return false;
@@ -320,7 +322,8 @@ int joinSegments(const JoinJob& job) {
     return 1;
   }
   std::error_code ignored;
-  const double seconds = static_cast<double>(steppedFrameStart(static_cast<uint64_t>(tag.total), tag.fps)) / musicSampleRate;
+  const double seconds =
+      static_cast<double>(steppedFrameStart(static_cast<uint64_t>(tag.total), tag.fps)) / musicSampleRate;
   std::fprintf(stderr, "brantivo: joined %zu segments into %s: %ld frames, %.2f s, %.1f MB\n", segments.size(),
                job.outputPath.c_str(), tag.total, seconds,
                static_cast<double>(std::filesystem::file_size(job.outputPath, ignored)) / 1e6);

@@ -121,7 +121,7 @@ int renderStoryboard(const StoryboardJob& o) {
     std::fprintf(stderr, "brantivo: cannot write %s: %s\n", o.path.c_str(), reason.c_str());
     return 1;
   }
-  std::fprintf(stderr, "brantivo: wrote %s: %d frames from beat %g to %g, %dx%d\n", o.path.c_str(), count,
-               o.fromBeat, o.toBeat, sheet.width, sheet.height);
+  std::fprintf(stderr, "brantivo: wrote %s: %d frames from beat %g to %g, %dx%d\n", o.path.c_str(), count, o.fromBeat,
+               o.toBeat, sheet.width, sheet.height);
   return 0;
 }

@@ -97,8 +97,8 @@ bool VideoFile::openVideoStream() {
   videoStream->time_base = video->time_base;
   videoStream->avg_frame_rate = video->framerate;
   if (const int code = avcodec_parameters_from_context(videoStream->codecpar, video); code < 0) return failAv(code);
-  scaler = sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height,
-                          AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  scaler = sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height, AV_PIX_FMT_YUV420P,
+                          SWS_BICUBIC, nullptr, nullptr, nullptr);
   picture = av_frame_alloc();
   picture->format = AV_PIX_FMT_YUV420P;
   picture->width = format.width;
@@ -133,8 +133,8 @@ bool VideoFile::openSoundStream() {
   if (const int code = avcodec_parameters_from_context(soundStream->codecpar, sound); code < 0) return failAv(code);
   AVChannelLayout stereo;
   av_channel_layout_default(&stereo, renderSoundChannels);
-  if (swr_alloc_set_opts2(&resampler, &sound->ch_layout, AV_SAMPLE_FMT_FLTP, soundRate, &stereo,
-                          AV_SAMPLE_FMT_S16, soundRate, 0, nullptr) < 0 ||
+  if (swr_alloc_set_opts2(&resampler, &sound->ch_layout, AV_SAMPLE_FMT_FLTP, soundRate, &stereo, AV_SAMPLE_FMT_S16,
+                          soundRate, 0, nullptr) < 0 ||
       swr_init(resampler) < 0)
     return fail(format.path, "cannot set up the sound conversion");
   soundFrame = av_frame_alloc();
@@ -155,8 +155,7 @@ bool VideoFile::open() {
   if (!(copied ? openCopiedStream() : openVideoStream())) return false;
   if (format.withSound && !openSoundStream()) return false;
   if (!format.comment.empty()) av_dict_set(&container->metadata, "comment", format.comment.c_str(), 0);
-  if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0)
-    return failAv(code);
+  if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0) return failAv(code);
   // Written in self-contained parts, each on disk as soon as it is complete,
   // so that a render killed outright (SIGKILL, a power cut) still plays up to
   // its last part; the index of the parts is added by a normal end. MP4 is

@@ -66,8 +66,7 @@ StageEntry& entryFor(const std::string& name) {
 
 bool useShaderFolder(const std::string& folder, std::string& error) {
   std::error_code code;
-  if (!std::filesystem::is_directory(folder, code))
-    return error = "--shaders: '" + folder + "' is not a folder", false;
+  if (!std::filesystem::is_directory(folder, code)) return error = "--shaders: '" + folder + "' is not a folder", false;
   diskFolder = folder;
   while (diskFolder.size() > 1 && diskFolder.back() == '/') diskFolder.pop_back();
   stages.clear();

@@ -50,7 +50,8 @@ bool expand(JoinState& state, const std::string& text, uint16_t fileIndex, int d
     std::string name;
     if (!includedName(line, first, name)) return fail(state, origin, number, "malformed #include");
     if (!isSafeShaderName(name))
-      return fail(state, origin, number, "#include \"" + name.substr(0, 80) + "\" names no file inside the shader folder");
+      return fail(state, origin, number,
+                  "#include \"" + name.substr(0, 80) + "\" names no file inside the shader folder");
     if (!state.seen.insert(name).second) continue;
     if (depth + 1 > maxShaderIncludeDepth) return fail(state, origin, number, "includes nest too deeply");
     if (static_cast<int>(state.joined.files.size()) >= maxShaderFilesPerStage)
@@ -77,7 +78,8 @@ bool readNumber(const std::string& s, std::size_t& at, long& value) {
 bool findPosition(const std::string& line, std::size_t& begin, std::size_t& end, long& number, long& column) {
   std::size_t at = 0;
   for (const char* prefix : {"ERROR: ", "WARNING: "})
-    if (line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0) at = std::char_traits<char>::length(prefix);
+    if (line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0)
+      at = std::char_traits<char>::length(prefix);
   begin = at;
   long source = 0;
   if (!readNumber(line, at, source) || at >= line.size()) return false;
@@ -127,13 +129,13 @@ bool joinShaderText(const std::string& origin, const std::string& text, const Sh
   return expand(state, text, 0, 0);
 }
 
-bool joinShader(const std::string& stageName, const ShaderFileReader& read, JoinedShader& joined,
-                std::string& error) {
+bool joinShader(const std::string& stageName, const ShaderFileReader& read, JoinedShader& joined, std::string& error) {
   if (!isSafeShaderName(stageName)) return error = "no stage file is named \"" + stageName.substr(0, 80) + "\"", false;
   std::string text, reason;
   if (!read(stageName, text, reason)) return error = stageName + " " + reason, false;
   if (!joinShaderText(stageName, text, read, joined, error)) return false;
-  if (joined.text.rfind("#version 430", 0) != 0) return error = stageName + ":1: a stage must begin with #version 430", false;
+  if (joined.text.rfind("#version 430", 0) != 0)
+    return error = stageName + ":1: a stage must begin with #version 430", false;
   return true;
 }
 

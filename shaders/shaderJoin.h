@@ -40,8 +40,7 @@ bool isSafeShaderName(const std::string& name);
 
 // Joins the stage `stageName`. On failure returns false with one line naming
 // the file and line of the fault ("lib/a.glsl:3: malformed #include").
-bool joinShader(const std::string& stageName, const ShaderFileReader& read, JoinedShader& joined,
-                std::string& error);
+bool joinShader(const std::string& stageName, const ShaderFileReader& read, JoinedShader& joined, std::string& error);
 
 // The same for a stage held in memory, named `origin` in errors.
 bool joinShaderText(const std::string& origin, const std::string& text, const ShaderFileReader& read,

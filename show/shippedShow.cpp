@@ -47,11 +47,11 @@ Outputs framebufferTriple(int32_t mirroredFrom = -1) {
   auto mirror = [&](int32_t k) { return mirroredFrom < 0 ? -1 : mirroredFrom + k; };
   return {{slotFramebuffer, mirror(0)}, {slotInt, mirror(1)}, {slotInt, mirror(2)}};
 }
-Outputs attachmentOutputs() {
-  return {{slotTexture, -1}, {slotFramebuffer, 1}, {slotInt, 2}, {slotInt, 3}};
-}
+Outputs attachmentOutputs() { return {{slotTexture, -1}, {slotFramebuffer, 1}, {slotInt, 2}, {slotInt, 3}}; }
 
-NodeSpec node(NodeType type, Inputs inputs, Outputs outputs) { return NodeSpec{typeCode(type), inputs, outputs, {}, {}}; }
+NodeSpec node(NodeType type, Inputs inputs, Outputs outputs) {
+  return NodeSpec{typeCode(type), inputs, outputs, {}, {}};
+}
 
 // Attachment `index` of the framebuffer triple at outputs first..first+2 of source.
 NodeSpec attachmentNode(int32_t index, int32_t source, int32_t first) {
@@ -155,8 +155,14 @@ NodeSpec sceneGeometryPass() {  // node 2
 }
 
 NodeSpec sceneLightingPass() {  // node 5
-  Inputs in{program(44), integer(1920), integer(810), from(25, 0, slotTexture), from(7, 0, slotTexture),
-            from(3, 0, slotTexture), from(4, 0, slotTexture), noTexture()};
+  Inputs in{program(44),
+            integer(1920),
+            integer(810),
+            from(25, 0, slotTexture),
+            from(7, 0, slotTexture),
+            from(3, 0, slotTexture),
+            from(4, 0, slotTexture),
+            noTexture()};
   add(in, camera());
   add(in, sceneParameterInputs(true));
   return node(pass, in, textures(4));
@@ -215,22 +221,22 @@ NodeSpec lensLayer() {  // node 16
   Inputs in = passHeader(17);
   in.push_back(from(12, 0, slotTexture));
   add(in, constants({
-              1, 1, 1,     // cam_pos
-              0, 0, -1,    // cam_dir
-              0, 1, 0,     // cam_up
-              60,          // cam_fov
-              1,           // post_effects_vignette_naturalV
-              0.1f,        // post_mixer_dirt
-              0,           // post_mixer_sunFlare
-              0.1f,        // post_mixer_bloom
-              1,           // post_mixer_sunAnalyticBloom
-              0.3f,        // post_mixer_sunOffscreenBrightness
-              0,           // sun_south
-              -0.5f,       // sun_tilt
-              0.8f,        // sun_period
-              1, 1, 1,     // sun_color
-              800,         // sun_strength
-              0.5f,        // sun_sizeDegrees
+              1,     1, 1,   // cam_pos
+              0,     0, -1,  // cam_dir
+              0,     1, 0,   // cam_up
+              60,            // cam_fov
+              1,             // post_effects_vignette_naturalV
+              0.1f,          // post_mixer_dirt
+              0,             // post_mixer_sunFlare
+              0.1f,          // post_mixer_bloom
+              1,             // post_mixer_sunAnalyticBloom
+              0.3f,          // post_mixer_sunOffscreenBrightness
+              0,             // sun_south
+              -0.5f,         // sun_tilt
+              0.8f,          // sun_period
+              1,     1, 1,   // sun_color
+              800,           // sun_strength
+              0.5f,          // sun_sizeDegrees
           }));
   return node(pass, in, textures(1));
 }
@@ -266,17 +272,17 @@ NodeSpec colourGrade() {  // node 30
   in.push_back(from(15, 0, slotTexture));
   add(in, fromRange(43, 11, 9));  // cg_global_lift, cg_global_gamma, cg_global_gain
   add(in, constants({
-              0.729f,                        // cg_global_saturation
-              0,                             // cg_global_vibrance
-              1,                             // cg_global_exposure
-              1, 1, 1,                       // cg_global_lift/gamma/gainSaturation
-              1, 0.355579f, 0.355579f,       // cg_overlay_A
-              0.320422f, 0.70528f, 1,        // cg_overlay_B
-              -4.072f,                       // cg_overlay_angle
-              0.225f,                        // cg_overlay_strength
-              0,                             // noiseAmount
-              -0.797f,                       // vignette_offset
-              0.512f,                        // vignette_exponent
+              0.729f,                   // cg_global_saturation
+              0,                        // cg_global_vibrance
+              1,                        // cg_global_exposure
+              1, 1, 1,                  // cg_global_lift/gamma/gainSaturation
+              1, 0.355579f, 0.355579f,  // cg_overlay_A
+              0.320422f, 0.70528f, 1,   // cg_overlay_B
+              -4.072f,                  // cg_overlay_angle
+              0.225f,                   // cg_overlay_strength
+              0,                        // noiseAmount
+              -0.797f,                  // vignette_offset
+              0.512f,                   // vignette_exponent
           }));
   return node(pass, in, textures(1));
 }
@@ -310,7 +316,8 @@ struct CameraKeys {
 };
 
 ClipSpec cameraClip(float start, float length, int32_t interpolation, std::vector<CameraKeys> keys) {
-  ClipSpec clip{start, length, interpolation, 0, {{0, 3, {}}, {3, 1, {}}, {4, 1, {}}, {5, 1, {}}, {6, 1, {}}, {7, 1, {}}}};
+  ClipSpec clip{
+      start, length, interpolation, 0, {{0, 3, {}}, {3, 1, {}}, {4, 1, {}}, {5, 1, {}}, {6, 1, {}}, {7, 1, {}}}};
   for (const CameraKeys& k : keys) {
     clip.tracks[0].keys.push_back(key(k.time, {k.centre[0], k.centre[1], k.centre[2]}, k.flags));
     const float singles[] = {k.azimuth, k.distance, k.pitch, k.yaw, k.fieldOfView};
@@ -342,12 +349,10 @@ ClipSpec gradingClip() {
     float time, lift, gamma, gain;
   };
   const GradeKey keys[] = {
-      {0, 0.741705f, 1.19902f, 0},          {2, 0.741705f, 1.19902f, 0.874777f},
-      {15, 0.741705f, 1.19902f, 0.874777f}, {46, 0.741705f, 1.19902f, 0.874777f},
-      {47, 0.741705f, 1.19902f, 0},         {48, 0.741705f, 1.19902f, 0.874777f},
-      {94, 0.741705f, 1.19902f, 0.874777f}, {95, 0.741705f, 0, 0.146753f},
-      {96, 0.741705f, 1.19902f, 0.874777f}, {126, 0.741705f, 1.19902f, 0.874777f},
-      {131, 0.741705f, 1.19902f, 0},
+      {0, 0.741705f, 1.19902f, 0},           {2, 0.741705f, 1.19902f, 0.874777f}, {15, 0.741705f, 1.19902f, 0.874777f},
+      {46, 0.741705f, 1.19902f, 0.874777f},  {47, 0.741705f, 1.19902f, 0},        {48, 0.741705f, 1.19902f, 0.874777f},
+      {94, 0.741705f, 1.19902f, 0.874777f},  {95, 0.741705f, 0, 0.146753f},       {96, 0.741705f, 1.19902f, 0.874777f},
+      {126, 0.741705f, 1.19902f, 0.874777f}, {131, 0.741705f, 1.19902f, 0},
   };
   ClipSpec clip{0, 142, 1, 0, {{11, 3, {}}, {14, 3, {}}, {17, 3, {}}}};
   for (const GradeKey& k : keys) {
@@ -384,8 +389,7 @@ std::vector<ClipSpec> showTimeline() {
                  }),
       layerClip(0, 17, {{3, 0, 0, 0.5f}}),
       layerClip(17, 14,
-                {{0, 0, 0, 0.5f}, {2, 1, 0, 0.5f, 164}, {11, 1, 0, 0.5f, 23}, {13, 0, 0, 0.5f, 231},
-                 {14, 0, 0, 0.5f}}),
+                {{0, 0, 0, 0.5f}, {2, 1, 0, 0.5f, 164}, {11, 1, 0, 0.5f, 23}, {13, 0, 0, 0.5f, 231}, {14, 0, 0, 0.5f}}),
       layerClip(48, 4, {{0, 0, 2, 0, 164}, {4, 1, 2, 0, 199}}),
   };
   for (int k = 0; k < 6; ++k) {  // one image step every 6 beats
@@ -393,9 +397,8 @@ std::vector<ClipSpec> showTimeline() {
     clips.push_back(layerClip(52 + 6 * k, 6, {{0, 1, index, 0, 164}, {2, 1, index, 1, 199}, {6, 1, index, 1}}));
   }
   clips.push_back(layerClip(88, 6, {{0, 1, 7, 1, 164}, {2, 0, 7, 1, 199}, {6, 0, 7, 1}}));
-  clips.push_back(layerClip(115, 16,
-                            {{0, 0, 1, 0.5f}, {3, 1, 1, 0.5f, 164}, {12, 1, 1, 0.5f, 23}, {14, 0, 1, 0.5f, 231},
-                             {16, 0, 1, 0.5f}}));
+  clips.push_back(layerClip(
+      115, 16, {{0, 0, 1, 0.5f}, {3, 1, 1, 0.5f, 164}, {12, 1, 1, 0.5f, 23}, {14, 0, 1, 0.5f, 231}, {16, 0, 1, 0.5f}}));
   clips.push_back(gradingClip());
   return clips;
 }
@@ -418,11 +421,11 @@ ProjectSpec shippedShow() {
     add(in, framebufferOf(0));
     n.push_back(node(clear, in, framebufferTriple(4)));
   }
-  n.push_back(sceneGeometryPass());  // 2
+  n.push_back(sceneGeometryPass());      // 2
   n.push_back(attachmentNode(1, 7, 1));  // 3
   n.push_back(attachmentNode(2, 3, 1));  // 4
-  n.push_back(sceneLightingPass());  // 5
-  {  // 6: clears the window to black with depth
+  n.push_back(sceneLightingPass());      // 5
+  {                                      // 6: clears the window to black with depth
     Inputs in = constants({0, 0, 0});
     in.push_back(integer(1));
     in.push_back(windowFramebuffer());
@@ -432,22 +435,21 @@ ProjectSpec shippedShow() {
   }
   n.push_back(attachmentNode(0, 2, 0));  // 7
   n.push_back(node(pyramidPass, {program(20), integer(1920), integer(810), from(12, 0, slotTexture)},
-                   textures(1)));  // 8
-  n.push_back(motionBlur());            // 9
-  n.push_back(temporalAntialiasing());  // 10
-  n.push_back(depthOfFieldFirst());     // 11
-  n.push_back(depthOfFieldSecond());    // 12
-  n.push_back(node(value, {constant(5.59f)}, floats(1)));   // 13: focus
-  n.push_back(node(value, {constant(0.729f)}, floats(1)));  // 14: aperture
-  n.push_back(bloomComposite());  // 15
-  n.push_back(lensLayer());       // 16
+                   textures(1)));                                    // 8
+  n.push_back(motionBlur());                                         // 9
+  n.push_back(temporalAntialiasing());                               // 10
+  n.push_back(depthOfFieldFirst());                                  // 11
+  n.push_back(depthOfFieldSecond());                                 // 12
+  n.push_back(node(value, {constant(5.59f)}, floats(1)));            // 13: focus
+  n.push_back(node(value, {constant(0.729f)}, floats(1)));           // 14: aperture
+  n.push_back(bloomComposite());                                     // 15
+  n.push_back(lensLayer());                                          // 16
   n.push_back(node(delay, fromRange(18, 0, 10), floats(10)));        // 17: previous camera
   n.push_back(node(cameraFrame, fromRange(26, 0, 10), floats(10)));  // 18: camera
   n.push_back(node(musicTime, {}, floats(1)));                       // 19
   n.push_back(node(scopes,
-                   {program(0), integer(1920), integer(810), integer(1729), from(21, 0, slotTexture),
-                    constant(1)},
-                   textures(1)));  // 20: output node
+                   {program(0), integer(1920), integer(810), integer(1729), from(21, 0, slotTexture), constant(1)},
+                   textures(1)));         // 20: output node
   n.push_back(attachmentNode(0, 29, 0));  // 21
   n.push_back(node(target, {integer(1024), integer(1024), integer(1), integer(0)}, framebufferTriple()));  // 22
   {  // 23: clears the text target, colour only
@@ -456,26 +458,26 @@ ProjectSpec shippedShow() {
     add(in, framebufferOf(22));
     n.push_back(node(clear, in, framebufferTriple(4)));
   }
-  n.push_back(textNode({-0.008f, 0, 0.941f, 1, 1, 1, 1}, 23, "QVN"));  // 24
-  n.push_back(attachmentNode(0, 27, 0));                                    // 25: the text texture
-  n.push_back(orbitCameraRig());                                            // 26
+  n.push_back(textNode({-0.008f, 0, 0.941f, 1, 1, 1, 1}, 23, "QVN"));           // 24
+  n.push_back(attachmentNode(0, 27, 0));                                        // 25: the text texture
+  n.push_back(orbitCameraRig());                                                // 26
   n.push_back(textNode({0, -0.282f, 0.234f, 1, 1, 1, 1}, 24, "VESK & TORAN"));  // 27
-  n.push_back(imageNode("data/quorvelin1.png"));  // 28
-  n.push_back(finalComposite());                  // 29
-  n.push_back(colourGrade());                     // 30
-  n.push_back(imageSwitch({28, 32, 33, 34, 36, 37, 38, 39}));  // 31: image A
-  n.push_back(imageNode("data/quorvelin2.png"));   // 32
-  n.push_back(imageNode("data/quorvelin3a.png"));  // 33
-  n.push_back(imageNode("data/quorvelin3b.png"));  // 34
-  n.push_back(crossfade());                        // 35
-  n.push_back(imageNode("data/quorvelin3c.png"));  // 36
-  n.push_back(imageNode("data/quorvelin3d.png"));  // 37
-  n.push_back(imageNode("data/quorvelin3e.png"));  // 38
-  n.push_back(imageNode("data/quorvelin3f.png"));  // 39
-  n.push_back(imageNode("data/quorvelin3g.png"));  // 40
-  n.push_back(imageSwitch({28, 32, 34, 36, 37, 38, 39, 40}));  // 41: image B, one step ahead
-  n.push_back(node(floatToInt, {from(43, 9)}, {{slotInt, -1}}));  // 42: image index
-  n.push_back(timelineNode());                                     // 43
+  n.push_back(imageNode("data/quorvelin1.png"));                                // 28
+  n.push_back(finalComposite());                                                // 29
+  n.push_back(colourGrade());                                                   // 30
+  n.push_back(imageSwitch({28, 32, 33, 34, 36, 37, 38, 39}));                   // 31: image A
+  n.push_back(imageNode("data/quorvelin2.png"));                                // 32
+  n.push_back(imageNode("data/quorvelin3a.png"));                               // 33
+  n.push_back(imageNode("data/quorvelin3b.png"));                               // 34
+  n.push_back(crossfade());                                                     // 35
+  n.push_back(imageNode("data/quorvelin3c.png"));                               // 36
+  n.push_back(imageNode("data/quorvelin3d.png"));                               // 37
+  n.push_back(imageNode("data/quorvelin3e.png"));                               // 38
+  n.push_back(imageNode("data/quorvelin3f.png"));                               // 39
+  n.push_back(imageNode("data/quorvelin3g.png"));                               // 40
+  n.push_back(imageSwitch({28, 32, 34, 36, 37, 38, 39, 40}));                   // 41: image B, one step ahead
+  n.push_back(node(floatToInt, {from(43, 9)}, {{slotInt, -1}}));                // 42: image index
+  n.push_back(timelineNode());                                                  // 43
   return project;
 }
 

@@ -631,8 +631,7 @@ class ShowReader {
     }
     {
       Scope s(*this, "combine");
-      spec.blendMode =
-          modeCode(member(clip, "combine"), combineCode, combineName, "combine mode (set, add, multiply)");
+      spec.blendMode = modeCode(member(clip, "combine"), combineCode, combineName, "combine mode (set, add, multiply)");
     }
     const json& tracks = member(clip, "tracks");
     Scope s(*this, "tracks");
@@ -666,8 +665,8 @@ class ShowReader {
       const json& target = member(track, "target");
       spec.target = static_cast<int32_t>(integer(target, 0, maxOutputs - 1, "an output index"));
       if (spec.target >= outputCount)
-        fail("output " + std::to_string(spec.target) + " does not exist; the node has " +
-             std::to_string(outputCount) + " outputs");
+        fail("output " + std::to_string(spec.target) + " does not exist; the node has " + std::to_string(outputCount) +
+             " outputs");
     }
     {
       Scope s(*this, "components");
@@ -677,7 +676,8 @@ class ShowReader {
              std::to_string(spec.target + spec.componentCount - 1) + ", past the node's " +
              std::to_string(outputCount) + " outputs");
       for (int32_t j = spec.target; j < spec.target + spec.componentCount; ++j)
-        if (outputs[j].type != slotFloat) fail("the track writes output " + std::to_string(j) + ", which is not a float");
+        if (outputs[j].type != slotFloat)
+          fail("the track writes output " + std::to_string(j) + ", which is not a float");
     }
     const json& keys = member(track, "keys");
     Scope s(*this, "keys");
@@ -750,8 +750,8 @@ class ShowReader {
       if (m < 0) continue;
       Scope s(*this, "outputs", j);
       if (node["outputs"][j].is_object()) path.push_back({"mirror", 0});
-      if (m >= inputCount) fail("input " + std::to_string(m) + " does not exist; the node has " +
-                                std::to_string(inputCount) + " inputs");
+      if (m >= inputCount)
+        fail("input " + std::to_string(m) + " does not exist; the node has " + std::to_string(inputCount) + " inputs");
       if (static_cast<int32_t>(j) >= inputCount)
         fail("only outputs below the input count (" + std::to_string(inputCount) + ") can mirror an input");
       if (spec.inputs[m].type != spec.outputs[j].type)
@@ -835,8 +835,8 @@ class ShowReader {
     if (floats != components || units != rows.unitCount) {
       path.push_back({"inputs", 0});
       fail("program " + programName(program) + " takes " + std::to_string(components) + " float and " +
-           std::to_string(rows.unitCount) + " texture, image or buffer parameters from input " +
-           std::to_string(first) + " on; the node gives " + std::to_string(floats) + " and " + std::to_string(units));
+           std::to_string(rows.unitCount) + " texture, image or buffer parameters from input " + std::to_string(first) +
+           " on; the node gives " + std::to_string(floats) + " and " + std::to_string(units));
     }
   }
 

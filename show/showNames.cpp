@@ -6,14 +6,14 @@ namespace show {
 namespace {
 
 constexpr const char* nodeTypeNames[nodeTypeCount] = {
-    "PyramidPassNode", "ClearNode",       "ValueNode",      "DelayNode",       "TargetNode",    "ScreenPassNode",
-    "PassNode",        "FloatToIntNode",  "TextNode",       "AttachmentNode",  "SwitchNode",    "CameraFrameNode",
-    "ScopesNode",      "OrbitCameraNode", "MusicTimeNode",  "FeedbackPassNode", "ImageNode",    "TimelineNode",
+    "PyramidPassNode", "ClearNode",       "ValueNode",     "DelayNode",        "TargetNode", "ScreenPassNode",
+    "PassNode",        "FloatToIntNode",  "TextNode",      "AttachmentNode",   "SwitchNode", "CameraFrameNode",
+    "ScopesNode",      "OrbitCameraNode", "MusicTimeNode", "FeedbackPassNode", "ImageNode",  "TimelineNode",
 };
 
 // Indexed by slot type code; codes 5 to 7 are not used.
-constexpr const char* slotTypeNames[] = {"int", "float", "texture", "image", "buffer", nullptr, nullptr, nullptr,
-                                         "program", "framebuffer"};
+constexpr const char* slotTypeNames[] = {"int",   "float", "texture", "image",   "buffer",
+                                         nullptr, nullptr, nullptr,   "program", "framebuffer"};
 constexpr int32_t slotTypeCount = sizeof(slotTypeNames) / sizeof(slotTypeNames[0]);
 
 constexpr const char* interpolationNames[] = {"step", "linear", "catmullRom", "cosine", "hermite"};

@@ -74,8 +74,7 @@ std::vector<std::string> nodeIds(const ProjectSpec& project) {
 class Writer {
  public:
   explicit Writer(const ShowDocument& show)
-      : show(show),
-        ids(show.nodeIds.size() == show.project.nodes.size() ? show.nodeIds : nodeIds(show.project)) {}
+      : show(show), ids(show.nodeIds.size() == show.project.nodes.size() ? show.nodeIds : nodeIds(show.project)) {}
 
   std::string text() {
     out += "// A Brantivo show (docs/show-format.md). Comments like this one are allowed.\n{\n";
@@ -153,8 +152,8 @@ class Writer {
 
   void node(const NodeSpec& node, const std::string& id) {
     const char* typeName = nodeTypeName(node.typeCode);
-    out += "    {\n      \"id\": " + jsonString(id) + ", \"type\": " +
-           (typeName ? jsonString(typeName) : std::to_string(node.typeCode)) + ",\n";
+    out += "    {\n      \"id\": " + jsonString(id) +
+           ", \"type\": " + (typeName ? jsonString(typeName) : std::to_string(node.typeCode)) + ",\n";
     std::vector<std::string> items;
     std::vector<bool> shortItems;
     for (const InputSpec& in : node.inputs) {
@@ -183,9 +182,10 @@ class Writer {
       const char* interpolation = interpolationName(clip.interpolation);
       const char* combine = combineName(clip.blendMode);
       out += c ? ",\n" : "\n";
-      out += "        {\"start\": " + floatText(clip.start) + ", \"length\": " + floatText(clip.length) +
-             ", \"interpolation\": " + (interpolation ? jsonString(interpolation) : std::to_string(clip.interpolation)) +
-             ", \"combine\": " + (combine ? jsonString(combine) : std::to_string(clip.blendMode)) + ", \"tracks\": [";
+      out +=
+          "        {\"start\": " + floatText(clip.start) + ", \"length\": " + floatText(clip.length) +
+          ", \"interpolation\": " + (interpolation ? jsonString(interpolation) : std::to_string(clip.interpolation)) +
+          ", \"combine\": " + (combine ? jsonString(combine) : std::to_string(clip.blendMode)) + ", \"tracks\": [";
       for (std::size_t t = 0; t < clip.tracks.size(); ++t) {
         const TrackSpec& track = clip.tracks[t];
         out += t ? ",\n" : "\n";

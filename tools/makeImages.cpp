@@ -31,9 +31,9 @@ constexpr int width = 1920;
 constexpr int height = 810;
 constexpr float pi = 3.14159265358979323846f;
 
-constexpr Colour ink{1.00f, 0.97f, 0.92f};     // warm white
-constexpr Colour neon{0.45f, 0.66f, 1.00f};    // the blue of the title's neon in the scene
-constexpr Colour shade{0.03f, 0.03f, 0.07f};   // the halos
+constexpr Colour ink{1.00f, 0.97f, 0.92f};    // warm white
+constexpr Colour neon{0.45f, 0.66f, 1.00f};   // the blue of the title's neon in the scene
+constexpr Colour shade{0.03f, 0.03f, 0.07f};  // the halos
 
 struct Fonts {
   std::unique_ptr<Typeface> bold, regular;
@@ -114,8 +114,7 @@ Picture8 emblemStill(int k) {
   // Circles of half the ring's radius through the centre, each touching the
   // ring at a station: together the seven make a rosette.
   Mask rosette(width, height);
-  for (int s = 1; s <= k; ++s)
-    strokeArc(rosette, x(radius / 2, s), y(radius / 2, s), radius / 2, 0, 2 * pi, 2.0f);
+  for (int s = 1; s <= k; ++s) strokeArc(rosette, x(radius / 2, s), y(radius / 2, s), radius / 2, 0, 2 * pi, 2.0f);
 
   Mask head(width, height);  // the pen, where the ring has got to
   if (k < stations) fillDisc(head, x(radius, k), y(radius, k), 11);

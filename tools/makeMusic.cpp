@@ -21,16 +21,23 @@ constexpr int rate = 44100;
 constexpr double pi = 3.14159265358979323846;
 
 enum Layer : unsigned {
-  pad = 1, bass = 2, hats = 4, clap = 8, arp = 16, lead = 32, roll = 64, riser = 128,
+  pad = 1,
+  bass = 2,
+  hats = 4,
+  clap = 8,
+  arp = 16,
+  lead = 32,
+  roll = 64,
+  riser = 128,
 };
 
 struct Chord {
   std::array<int, 3> notes;  // MIDI, the pad's voicing
   int root;                  // MIDI, the bass note
 };
-constexpr Chord am{{57, 60, 64}, 45}, fMajor{{57, 60, 65}, 41}, cMajor{{55, 60, 64}, 48},
-    gMajor{{55, 59, 62}, 43}, dm{{57, 62, 65}, 38}, eMajor{{56, 59, 64}, 40}, bbMajor{{58, 62, 65}, 46},
-    gm{{55, 58, 62}, 43}, aMajor{{57, 61, 64}, 45}, ebMajor{{58, 63, 67}, 39};
+constexpr Chord am{{57, 60, 64}, 45}, fMajor{{57, 60, 65}, 41}, cMajor{{55, 60, 64}, 48}, gMajor{{55, 59, 62}, 43},
+    dm{{57, 62, 65}, 38}, eMajor{{56, 59, 64}, 40}, bbMajor{{58, 62, 65}, 46}, gm{{55, 58, 62}, 43},
+    aMajor{{57, 61, 64}, 45}, ebMajor{{58, 63, 67}, 39};
 
 // One phrase: from its first beat to the next phrase's, with its chords
 // changing every `beatsPerChord` beats and the instruments it uses.
@@ -53,32 +60,44 @@ struct Song {
   std::vector<Phrase> phrases;
 };
 
-const Song quorvelin = {"quorvelin", 127, 144, 0, 139, 131, {
-    {0, pad, 17, {am}},
-    {17, pad | bass | hats, 4, {am, fMajor, cMajor, gMajor}},
-    {31, pad | bass | hats | clap | arp, 4, {dm, am, eMajor, am}},
-    {47, riser, 1, {eMajor}},
-    {48, pad | roll, 4, {eMajor}},
-    {52, pad | bass | hats | clap | arp, 6, {am, fMajor, cMajor, gMajor, dm, eMajor}},
-    {88, pad, 7, {fMajor}},
-    {95, pad | bass | hats | lead, 4, {am, gMajor, fMajor, eMajor}},
-    {113, roll, 2, {eMajor}},
-    {115, pad | bass | hats | clap | arp | lead, 4, {am, fMajor, cMajor, gMajor}},
-    {131, pad, 13, {am}},
-}};
+const Song quorvelin = {"quorvelin",
+                        127,
+                        144,
+                        0,
+                        139,
+                        131,
+                        {
+                            {0, pad, 17, {am}},
+                            {17, pad | bass | hats, 4, {am, fMajor, cMajor, gMajor}},
+                            {31, pad | bass | hats | clap | arp, 4, {dm, am, eMajor, am}},
+                            {47, riser, 1, {eMajor}},
+                            {48, pad | roll, 4, {eMajor}},
+                            {52, pad | bass | hats | clap | arp, 6, {am, fMajor, cMajor, gMajor, dm, eMajor}},
+                            {88, pad, 7, {fMajor}},
+                            {95, pad | bass | hats | lead, 4, {am, gMajor, fMajor, eMajor}},
+                            {113, roll, 2, {eMajor}},
+                            {115, pad | bass | hats | clap | arp | lead, 4, {am, fMajor, cMajor, gMajor}},
+                            {131, pad, 13, {am}},
+                        }};
 
 // Slower and in D minor: a drift in, the tunnel, the scene, a pattern section
 // with a lifted key, and a long fade.
-const Song afterglow = {"afterglow", 100, 116, 8, 107, 100, {
-    {0, pad, 8, {dm, bbMajor}},
-    {16, pad | bass | hats, 4, {dm, bbMajor, fMajor, cMajor}},
-    {32, pad | bass | hats | clap | arp, 4, {dm, bbMajor, fMajor, aMajor}},
-    {47, riser, 1, {aMajor}},
-    {48, pad | bass | hats | arp | lead, 4, {gm, ebMajor, bbMajor, fMajor}},
-    {76, roll, 2, {aMajor}},
-    {80, pad | bass | hats | clap | arp | lead, 4, {dm, bbMajor, gm, aMajor}},
-    {100, pad, 16, {dm}},
-}};
+const Song afterglow = {"afterglow",
+                        100,
+                        116,
+                        8,
+                        107,
+                        100,
+                        {
+                            {0, pad, 8, {dm, bbMajor}},
+                            {16, pad | bass | hats, 4, {dm, bbMajor, fMajor, cMajor}},
+                            {32, pad | bass | hats | clap | arp, 4, {dm, bbMajor, fMajor, aMajor}},
+                            {47, riser, 1, {aMajor}},
+                            {48, pad | bass | hats | arp | lead, 4, {gm, ebMajor, bbMajor, fMajor}},
+                            {76, roll, 2, {aMajor}},
+                            {80, pad | bass | hats | clap | arp | lead, 4, {dm, bbMajor, gm, aMajor}},
+                            {100, pad, 16, {dm}},
+                        }};
 
 const Song* const songs[] = {&quorvelin, &afterglow};
 
@@ -121,8 +140,7 @@ void kick(Track& track, double beat) {
   });
 }
 
-void noiseHit(Track& track, double beat, double seconds, float decay, float level, float pan,
-              float bright) {
+void noiseHit(Track& track, double beat, double seconds, float decay, float level, float pan, float bright) {
   float previous = 0;
   track.add(beat, seconds, pan, [&](double t) {
     const float white = track.white();
@@ -140,8 +158,8 @@ void snare(Track& track, double beat, float level) {
 }
 
 // A filtered saw or square note with a plucked or swelling envelope.
-void tone(Track& track, double beat, double beats, double midi, float level, float pan,
-          double attack, double cutoffHz, bool square) {
+void tone(Track& track, double beat, double beats, double midi, float level, float pan, double attack, double cutoffHz,
+          bool square) {
   const double hz = noteHz(midi), seconds = beats * 60.0 / song->beatsPerMinute;
   const double smoothing = 1 - std::exp(-2 * pi * cutoffHz / rate);
   double filtered = 0;
@@ -174,10 +192,9 @@ void playBeat(Track& track, const Phrase& phrase, int beat, int lastBeat) {
   if ((phrase.layers & clap) && inPhrase % 2 == 1) snare(track, beat, 1.0f);
   if (phrase.layers & arp)
     for (int step = 0; step < 4; ++step)
-      tone(track, beat + step * 0.25, 0.2, chord.notes[(inPhrase * 4 + step) % 3] + 12, 0.07f,
-           step % 2 ? 0.5f : -0.5f, 0.002, 3000, true);
-  if (phrase.layers & lead)
-    tone(track, beat, 0.7, chord.notes[inPhrase % 3] + 12, 0.09f, -0.2f, 0.01, 2200, false);
+      tone(track, beat + step * 0.25, 0.2, chord.notes[(inPhrase * 4 + step) % 3] + 12, 0.07f, step % 2 ? 0.5f : -0.5f,
+           0.002, 3000, true);
+  if (phrase.layers & lead) tone(track, beat, 0.7, chord.notes[inPhrase % 3] + 12, 0.09f, -0.2f, 0.01, 2200, false);
   if (phrase.layers & roll)
     for (int step = 0; step < 4; ++step)
       snare(track, beat + step * 0.25, 0.3f + 0.7f * (inPhrase * 4 + step) / (4.0f * (lastBeat - phrase.firstBeat)));

@@ -33,7 +33,8 @@ float segmentDistance(float px, float py, float x0, float y0, float x1, float y1
 }
 
 // One box pass of radius r along rows (step 1) or columns (step width).
-void boxPass(const std::vector<float>& in, std::vector<float>& out, int lines, int length, int lineStep, int step, int r) {
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int lines, int length, int lineStep, int step,
+             int r) {
   const float scale = 1.0f / (2 * r + 1);
   for (int line = 0; line < lines; ++line) {
     const size_t base = static_cast<size_t>(line) * lineStep;
@@ -130,7 +131,8 @@ struct Level {
   std::vector<float> colour;  // 3 per texel
   std::vector<float> weight;
 
-  Level(int w, int h) : width(w), height(h), colour(static_cast<size_t>(w) * h * 3), weight(static_cast<size_t>(w) * h) {}
+  Level(int w, int h)
+      : width(w), height(h), colour(static_cast<size_t>(w) * h * 3), weight(static_cast<size_t>(w) * h) {}
   void limitWeight(size_t i) {
     if (weight[i] <= 1) return;
     for (int c = 0; c < 3; ++c) colour[3 * i + c] /= weight[i];
@@ -166,7 +168,8 @@ void pushInto(Level& fine, const Level& coarse) {
       const float fu = u - u0, fv = v - v0;
       for (int c = 0; c < 3; ++c) {
         auto at = [&](int cu, int cv) { return coarse.colour[3 * (static_cast<size_t>(cv) * coarse.width + cu) + c]; };
-        const float sample = (at(u0, v0) * (1 - fu) + at(u1, v0) * fu) * (1 - fv) + (at(u0, v1) * (1 - fu) + at(u1, v1) * fu) * fv;
+        const float sample =
+            (at(u0, v0) * (1 - fu) + at(u1, v0) * fu) * (1 - fv) + (at(u0, v1) * (1 - fu) + at(u1, v1) * fu) * fv;
         fine.colour[3 * i + c] += missing * sample;
       }
       fine.weight[i] = 1;
@@ -187,7 +190,7 @@ void bleedColour(Picture8& picture, const std::vector<const Picture8*>& sources)
   std::vector<Level> levels;
   levels.push_back(std::move(base));
   while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(pulled(levels.back()));
-  Level& top = levels.back();  // stable: levels is complete
+  Level& top = levels.back();      // stable: levels is complete
   if (top.weight[0] <= 0) return;  // nothing visible anywhere: no colour to give
   for (int c = 0; c < 3; ++c) top.colour[c] /= top.weight[0];
   top.weight[0] = 1;
@@ -196,7 +199,8 @@ void bleedColour(Picture8& picture, const std::vector<const Picture8*>& sources)
   for (size_t i = 0; i < filled.size() / 3; ++i)
     if (picture.rgba[4 * i + 3] == 0)
       for (int c = 0; c < 3; ++c)
-        picture.rgba[4 * i + c] = static_cast<unsigned char>(std::lround(std::clamp(filled[3 * i + c], 0.0f, 1.0f) * 255));
+        picture.rgba[4 * i + c] =
+            static_cast<unsigned char>(std::lround(std::clamp(filled[3 * i + c], 0.0f, 1.0f) * 255));
 }
 
 double transparentFraction(const Picture8& picture) {

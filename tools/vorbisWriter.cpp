@@ -48,8 +48,7 @@ struct Encoder {
 
 }  // namespace
 
-std::vector<unsigned char> encodeVorbis(const int16_t* pcm, int channels, long frames,
-                                        int sampleRate, float quality) {
+std::vector<unsigned char> encodeVorbis(const int16_t* pcm, int channels, long frames, int sampleRate, float quality) {
   Encoder e;
   vorbis_info_init(&e.info);
   if (vorbis_encode_init_vbr(&e.info, channels, sampleRate, quality) != 0) {
@@ -68,8 +67,7 @@ std::vector<unsigned char> encodeVorbis(const int16_t* pcm, int channels, long f
     const long count = std::min(step, frames - first);
     float** buffer = vorbis_analysis_buffer(&e.dsp, static_cast<int>(count));
     for (long i = 0; i < count; ++i)
-      for (int c = 0; c < channels; ++c)
-        buffer[c][i] = pcm[(first + i) * channels + c] / 32768.0f;
+      for (int c = 0; c < channels; ++c) buffer[c][i] = pcm[(first + i) * channels + c] / 32768.0f;
     vorbis_analysis_wrote(&e.dsp, static_cast<int>(count));
     e.drain(false);
   }

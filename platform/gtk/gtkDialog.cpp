@@ -27,8 +27,7 @@ GtkWidget* buildDialog(const ChoiceDialog& choice, GtkWidget*& combo) {
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
   gtk_box_pack_start(GTK_BOX(content), label, FALSE, FALSE, 0);
   combo = gtk_combo_box_text_new();
-  for (const std::string& item : choice.items)
-    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), item.c_str());
+  for (const std::string& item : choice.items) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), item.c_str());
   gtk_combo_box_set_active(GTK_COMBO_BOX(combo), choice.selected);
   gtk_box_pack_start(GTK_BOX(content), combo, FALSE, FALSE, 0);
   gtk_dialog_add_button(GTK_DIALOG(dialog), choice.confirmLabel.c_str(), GTK_RESPONSE_OK);

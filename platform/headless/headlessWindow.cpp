@@ -21,26 +21,41 @@ struct EglState {
 EglState egl;
 
 EGLDisplay surfacelessDisplay() {
-  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!getPlatformDisplay) return EGL_NO_DISPLAY;
   return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
 }
 
 bool chooseConfig(int depthBits, EGLConfig& config) {
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                               EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                               EGL_DEPTH_SIZE, depthBits, EGL_NONE};
+  const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                               EGL_PBUFFER_BIT,
+                               EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_BIT,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
+                               EGL_ALPHA_SIZE,
+                               8,
+                               EGL_DEPTH_SIZE,
+                               depthBits,
+                               EGL_NONE};
   EGLint count = 0;
   return eglChooseConfig(egl.display, attributes, &config, 1, &count) && count == 1;
 }
 
 EGLContext createContext(EGLContext share, int major, int minor, bool core) {
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, major, EGL_CONTEXT_MINOR_VERSION, minor,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT
-                                    : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                               EGL_NONE};
+  const EGLint attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,
+      major,
+      EGL_CONTEXT_MINOR_VERSION,
+      minor,
+      EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+      EGL_NONE};
   return eglCreateContext(egl.display, egl.config, share, attributes);
 }
 
@@ -98,8 +113,8 @@ void hideCursor() {}
 
 void* createContextAttribs(void*, void* shareContext, const int* attributes) {
   const ContextRequest request = readContextAttributes(attributes);
-  EGLContext created = createContext(shareContext ? shareContext : EGL_NO_CONTEXT, request.major, request.minor,
-                                     request.core);
+  EGLContext created =
+      createContext(shareContext ? shareContext : EGL_NO_CONTEXT, request.major, request.minor, request.core);
   return created == EGL_NO_CONTEXT ? nullptr : created;
 }
 
@@ -131,7 +146,18 @@ int swapInterval(int interval) { return eglSwapInterval(egl.display, interval) =
 }  // namespace headless
 
 const WindowBackend& headlessBackend() {
-  static const WindowBackend backend{headless::open, headless::getProcAddress, headless::swapBuffers, headless::presentedColorBuffer, headless::drawableSize, headless::pollEvent, headless::showMessageBox, headless::hideCursor, headless::createContextAttribs, headless::choosePixelFormat, headless::swapInterval, headless::close};
+  static const WindowBackend backend{headless::open,
+                                     headless::getProcAddress,
+                                     headless::swapBuffers,
+                                     headless::presentedColorBuffer,
+                                     headless::drawableSize,
+                                     headless::pollEvent,
+                                     headless::showMessageBox,
+                                     headless::hideCursor,
+                                     headless::createContextAttribs,
+                                     headless::choosePixelFormat,
+                                     headless::swapInterval,
+                                     headless::close};
   return backend;
 }
 

@@ -13,8 +13,7 @@ constexpr int refillWaitMilliseconds = 5000;
 
 class OfflineDevice final : public OfflineWaveOut {
  public:
-  OfflineDevice(const WaveFormat& format, MessageQueue& notices)
-      : queue(format, notices), notices(notices) {}
+  OfflineDevice(const WaveFormat& format, MessageQueue& notices) : queue(format, notices), notices(notices) {}
 
   void reset() override { queue.reset(); }
   void prepareHeader(WaveHeader& header) override { queue.prepare(header); }
@@ -53,8 +52,7 @@ class OfflineDevice final : public OfflineWaveOut {
 
 }  // namespace
 
-std::unique_ptr<OfflineWaveOut> openOfflineWaveOut(const WaveFormat& format, MessageQueue& notices,
-                                                   std::string&) {
+std::unique_ptr<OfflineWaveOut> openOfflineWaveOut(const WaveFormat& format, MessageQueue& notices, std::string&) {
   auto device = std::make_unique<OfflineDevice>(format, notices);
   notices.post({waveOutOpenMessage, nullptr});
   return device;

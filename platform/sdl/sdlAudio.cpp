@@ -143,8 +143,7 @@ class SdlWaveOut final : public WaveOut {
 
 }  // namespace
 
-std::unique_ptr<WaveOut> openSdlWaveOut(const WaveFormat& format, MessageQueue& notices,
-                                        std::string& error) {
+std::unique_ptr<WaveOut> openSdlWaveOut(const WaveFormat& format, MessageQueue& notices, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = std::string("no sound system: ") + SDL_GetError();
     return nullptr;

@@ -39,8 +39,8 @@ bool open(const WindowRequest& request, std::string& error) {
   // 32-bit depth first; drivers that refuse it get 24.
   for (int depthBits : {32, 24}) {
     setContextAttributes(depthBits, 4, 3, false);
-    sdl.window = SDL_CreateWindow("Brantivo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  request.width, request.height, flags);
+    sdl.window = SDL_CreateWindow("Brantivo", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, request.width,
+                                  request.height, flags);
     if (!sdl.window) continue;
     sdl.context = SDL_GL_CreateContext(sdl.window);
     if (sdl.context) break;
@@ -48,8 +48,7 @@ bool open(const WindowRequest& request, std::string& error) {
     sdl.window = nullptr;
   }
   if (!sdl.window) {
-    error = std::string("cannot create the show window with an OpenGL 4.3 compatibility context: ") +
-            SDL_GetError();
+    error = std::string("cannot create the show window with an OpenGL 4.3 compatibility context: ") + SDL_GetError();
     return false;
   }
   SDL_GL_MakeCurrent(sdl.window, sdl.context);
@@ -83,8 +82,7 @@ bool pollEvent(Message& message) {
   SDL_Event event;
   if (!SDL_PollEvent(&event)) return false;
   message = Message{};
-  if (event.type == SDL_QUIT ||
-      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+  if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
     message.kind = MessageKind::Destroy;
   } else if (event.type == SDL_KEYDOWN) {
     message.kind = MessageKind::KeyDown;
@@ -116,8 +114,8 @@ void* createContextAttribs(void*, void* shareContext, const int* attributes) {
 
 // The window has exactly one pixel format, number 1; it matches a request
 // when it offers at least the colour, alpha and depth bits asked for.
-int choosePixelFormat(void*, const int* intAttributes, const float*, unsigned maxFormats,
-                      int* formats, unsigned* formatCount) {
+int choosePixelFormat(void*, const int* intAttributes, const float*, unsigned maxFormats, int* formats,
+                      unsigned* formatCount) {
   int have[3] = {};
   SDL_GL_GetAttribute(SDL_GL_BUFFER_SIZE, &have[0]);
   SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &have[1]);
@@ -148,7 +146,10 @@ void close() {
 }  // namespace sdl
 
 const WindowBackend& sdlBackend() {
-  static const WindowBackend backend{sdl::open, sdl::getProcAddress, sdl::swapBuffers, sdl::presentedColorBuffer, sdl::drawableSize, sdl::pollEvent, sdl::showMessageBox, sdl::hideCursor, sdl::createContextAttribs, sdl::choosePixelFormat, sdl::swapInterval, sdl::close};
+  static const WindowBackend backend{
+      sdl::open,         sdl::getProcAddress, sdl::swapBuffers, sdl::presentedColorBuffer, sdl::drawableSize,
+      sdl::pollEvent,    sdl::showMessageBox, sdl::hideCursor,  sdl::createContextAttribs, sdl::choosePixelFormat,
+      sdl::swapInterval, sdl::close};
   return backend;
 }
 

@@ -15,8 +15,7 @@ namespace platform {
 static_assert(waveOutOpenMessage == MM_WOM_OPEN && waveOutCloseMessage == MM_WOM_CLOSE &&
                   waveOutDoneMessage == MM_WOM_DONE,
               "notices are numbered as the wave-out messages");
-static_assert(waveHeaderDone == WHDR_DONE && waveHeaderPrepared == WHDR_PREPARED &&
-                  waveHeaderInQueue == WHDR_INQUEUE,
+static_assert(waveHeaderDone == WHDR_DONE && waveHeaderPrepared == WHDR_PREPARED && waveHeaderInQueue == WHDR_INQUEUE,
               "header flags are the device's own");
 
 namespace {
@@ -109,8 +108,7 @@ std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueu
   wave.nBlockAlign = format.blockAlign;
   wave.wBitsPerSample = format.bitsPerSample;
   HWAVEOUT handle = nullptr;
-  const MMRESULT result =
-      waveOutOpen(&handle, 0, &wave, GetCurrentThreadId(), 0, CALLBACK_THREAD);
+  const MMRESULT result = waveOutOpen(&handle, 0, &wave, GetCurrentThreadId(), 0, CALLBACK_THREAD);
   if (result != MMSYSERR_NOERROR) {
     describeError(result, error);
     return nullptr;
@@ -133,8 +131,7 @@ bool MessageQueue::wait(int milliseconds) {
     std::lock_guard lock(mutex);
     if (!messages.empty()) return true;
   }
-  return MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) ==
-         WAIT_OBJECT_0;
+  return MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) == WAIT_OBJECT_0;
 }
 
 bool MessageQueue::take(ThreadMessage& message) {

@@ -32,8 +32,7 @@ class DialogTemplate {
     putText(title);
   }
 
-  void item(DWORD style, short x, short y, short width, short height, WORD id, WORD atom,
-            const std::string& text) {
+  void item(DWORD style, short x, short y, short width, short height, WORD id, WORD atom, const std::string& text) {
     if (words.size() % 2) words.push_back(0);
     putDword(style);
     putDword(0);
@@ -57,8 +56,7 @@ class DialogTemplate {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     const std::size_t at = words.size();
     words.resize(at + static_cast<std::size_t>(length > 0 ? length : 1));
-    if (length > 0)
-      MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, reinterpret_cast<wchar_t*>(&words[at]), length);
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, reinterpret_cast<wchar_t*>(&words[at]), length);
   }
 
   std::vector<WORD> words;
@@ -98,8 +96,8 @@ DialogResult runChoiceDialog(const ChoiceDialog& dialog, int& selected) {
   layout.item(WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 5, 30, 40, 15, IDOK, buttonClass, dialog.confirmLabel);
   layout.item(WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 55, 30, 40, 15, IDCANCEL, buttonClass, dialog.cancelLabel);
   layout.item(WS_CHILD | WS_VISIBLE | SS_CENTER, 5, 5, 90, 10, textId, staticClass, dialog.text);
-  layout.item(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 5, 15, 90, 40, listId,
-              comboBoxClass, "");
+  layout.item(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 5, 15, 90, 40, listId, comboBoxClass,
+              "");
   DialogRun run = {&dialog, -1};
   const INT_PTR result =
       DialogBoxIndirectParamA(nullptr, layout.get(), nullptr, dialogProcedure, reinterpret_cast<LPARAM>(&run));

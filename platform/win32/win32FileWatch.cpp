@@ -26,8 +26,8 @@ constexpr DWORD watchedChanges = FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHA
 
 bool askForChanges(FolderWatch& w) {
   ResetEvent(w.overlapped.hEvent);
-  return ReadDirectoryChangesW(w.directory, w.buffer, sizeof w.buffer, FALSE, watchedChanges, nullptr,
-                               &w.overlapped, nullptr) != 0;
+  return ReadDirectoryChangesW(w.directory, w.buffer, sizeof w.buffer, FALSE, watchedChanges, nullptr, &w.overlapped,
+                               nullptr) != 0;
 }
 
 std::string utf8(const WCHAR* text, int length) {
@@ -61,8 +61,9 @@ bool watchFolder(const std::string& folder, std::string& error) {
     if (w->folder == folder) return true;
   auto w = std::make_unique<FolderWatch>();
   w->folder = folder;
-  w->directory = CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+  w->directory =
+      CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
   if (w->directory == INVALID_HANDLE_VALUE) return error = "cannot watch '" + folder + "'", false;
   w->overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!w->overlapped.hEvent || !askForChanges(*w)) {

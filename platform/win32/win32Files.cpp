@@ -25,8 +25,8 @@ bool readAll(HANDLE file, unsigned char* block, std::size_t size) {
 // when the status is Ok.
 template <typename Place>
 FileStatus readWhole(const char* path, std::size_t maxBytes, std::size_t& size, Place place) {
-  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FileStatus::Missing;
   FileStatus status = FileStatus::Unreadable;
   LARGE_INTEGER length = {};

@@ -18,8 +18,8 @@ struct OutlineFont {
 
 OutlineFont* createFont(const char* faceName, FontCharset charset) {
   const DWORD characterSet = charset == FontCharset::Symbol ? SYMBOL_CHARSET : DEFAULT_CHARSET;
-  const HFONT handle = CreateFontA(-12, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, characterSet,
-                                   OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, faceName);
+  const HFONT handle = CreateFontA(-12, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, characterSet, OUT_TT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, faceName);
   const HDC deviceContext = win32DeviceContext();
   if (!handle || !deviceContext) {
     std::fprintf(stderr, "brantivo: no font \"%s\"; its glyphs stay empty\n", faceName);
@@ -40,8 +40,8 @@ void destroyFont(OutlineFont* font) {
   delete font;
 }
 
-bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase,
-                     float deviation, float extrusion, GlyphMetricsFloat* metrics) {
+bool useFontOutlines(OutlineFont* font, unsigned first, unsigned count, unsigned listBase, float deviation,
+                     float extrusion, GlyphMetricsFloat* metrics) {
   if (!font) return false;
   const HDC deviceContext = win32DeviceContext();
   SelectObject(deviceContext, font->handle);

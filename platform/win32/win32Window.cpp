@@ -65,8 +65,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // Bit 30 of lParam: the key was already down, so this one repeats.
         win.dispatched = Message{MessageKind::KeyDown, static_cast<int>(wParam), ((lParam >> 30) & 1) != 0};
       return 0;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -104,16 +103,14 @@ void switchDisplayMode(int width, int height) {
 HWND createShowWindow(const WindowRequest& request) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!request.windowed)
-    return CreateWindowExA(0, windowClassName, windowTitle, WS_POPUP | WS_VISIBLE | WS_MAXIMIZE,
-                           CW_USEDEFAULT, CW_USEDEFAULT, request.width, request.height, nullptr,
-                           nullptr, instance, nullptr);
+    return CreateWindowExA(0, windowClassName, windowTitle, WS_POPUP | WS_VISIBLE | WS_MAXIMIZE, CW_USEDEFAULT,
+                           CW_USEDEFAULT, request.width, request.height, nullptr, nullptr, instance, nullptr);
   // A normal window whose client area has the requested size.
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
   RECT frame = {0, 0, request.width, request.height};
   AdjustWindowRect(&frame, style, FALSE);
-  return CreateWindowExA(0, windowClassName, windowTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                         instance, nullptr);
+  return CreateWindowExA(0, windowClassName, windowTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                         frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
 }
 
 bool createContext(std::string& error) {

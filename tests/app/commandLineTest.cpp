@@ -14,8 +14,8 @@ bool parse(std::vector<const char*> args, CommandLine& options, std::string& err
 TEST(CommandLineTest, AcceptsEveryOption) {
   CommandLine o;
   std::string error;
-  ASSERT_TRUE(parse({"--mode", "640x360", "--windowed", "--headless", "--frames", "3", "--start", "10.5",
-                     "--audio", "none", "--screenshot", "out.png"},
+  ASSERT_TRUE(parse({"--mode", "640x360", "--windowed", "--headless", "--frames", "3", "--start", "10.5", "--audio",
+                     "none", "--screenshot", "out.png"},
                     o, error))
       << error;
   ASSERT_TRUE(o.mode);
@@ -28,9 +28,8 @@ TEST(CommandLineTest, AcceptsEveryOption) {
   EXPECT_TRUE(o.audioNone);
   EXPECT_EQ(o.screenshotPath, "out.png");
   CommandLine r;
-  ASSERT_TRUE(parse({"--render", "show.mp4", "--fps", "24", "--from", "8", "--to=16.5", "--quality", "0",
-                     "--quiet", "--storyboard", "board.png", "--every", "0.5", "--scale", ".25", "--profile",
-                     "trace.json"},
+  ASSERT_TRUE(parse({"--render", "show.mp4", "--fps", "24", "--from", "8", "--to=16.5", "--quality", "0", "--quiet",
+                     "--storyboard", "board.png", "--every", "0.5", "--scale", ".25", "--profile", "trace.json"},
                     r, error))
       << error;
   EXPECT_EQ(r.renderPath, "show.mp4");
@@ -51,23 +50,52 @@ TEST(CommandLineTest, AcceptsEveryOption) {
   CommandLine none;
   EXPECT_TRUE(parse({}, none, error));
   // Nothing given is nothing set: no default stands in for an option.
-  EXPECT_FALSE(none.frames || none.mode || none.fps || none.scale || none.toBeat || none.fromBeat ||
-               none.everyBeats || none.startBeat || none.renderPath || none.profilePath);
+  EXPECT_FALSE(none.frames || none.mode || none.fps || none.scale || none.toBeat || none.fromBeat || none.everyBeats ||
+               none.startBeat || none.renderPath || none.profilePath);
 }
 
 TEST(CommandLineTest, RejectsMalformedOptionsWithOneLine) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--mode", "640"},    {"--mode", "0x360"},  {"--mode", "axb"},   {"--mode"},
-      {"--frames", "0"},    {"--frames", "3x"},   {"--start", "-1"},   {"--start", "nan"},
-      {"--audio", "loud"},  {"--screenshot", ""}, {"--fullscreen"},    {"extra"},
-      {"--start", "0x10"},  {"--to", "-0.5"},     {"--start", "inf"},  {"--start", "1.2.3"},
-      {"--fps", "0"},       {"--fps", "241"},     {"--quality", "52"}, {"--every", "0"},
-      {"--scale", "0"},     {"--scale", "1.5"},   {"--render", ""},    {"--profile", ""},
+      {"--mode", "640"},
+      {"--mode", "0x360"},
+      {"--mode", "axb"},
+      {"--mode"},
+      {"--frames", "0"},
+      {"--frames", "3x"},
+      {"--start", "-1"},
+      {"--start", "nan"},
+      {"--audio", "loud"},
+      {"--screenshot", ""},
+      {"--fullscreen"},
+      {"extra"},
+      {"--start", "0x10"},
+      {"--to", "-0.5"},
+      {"--start", "inf"},
+      {"--start", "1.2.3"},
+      {"--fps", "0"},
+      {"--fps", "241"},
+      {"--quality", "52"},
+      {"--every", "0"},
+      {"--scale", "0"},
+      {"--scale", "1.5"},
+      {"--render", ""},
+      {"--profile", ""},
       {"--frames", "99999999999999999999"},
-      {"--segment", "2"},   {"--segment", "0/4"}, {"--segment", "5/4"}, {"--segment", "1/10000"},
-      {"--segment", "a/b"}, {"--preroll", "-1"},  {"--preroll", "100001"}, {"--join", "out.mp4"},
-      {"--loop", "48"},     {"--loop", "64:48"},  {"--loop", "48:48"}, {"--loop", "-1:8"},
-      {"--loop", "8:nan"},  {"--loop", ":8"},     {"--loop", "1:2:3"},
+      {"--segment", "2"},
+      {"--segment", "0/4"},
+      {"--segment", "5/4"},
+      {"--segment", "1/10000"},
+      {"--segment", "a/b"},
+      {"--preroll", "-1"},
+      {"--preroll", "100001"},
+      {"--join", "out.mp4"},
+      {"--loop", "48"},
+      {"--loop", "64:48"},
+      {"--loop", "48:48"},
+      {"--loop", "-1:8"},
+      {"--loop", "8:nan"},
+      {"--loop", ":8"},
+      {"--loop", "1:2:3"},
   };
   for (const auto& args : bad) {
     CommandLine o;

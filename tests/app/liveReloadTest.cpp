@@ -105,7 +105,9 @@ class LiveReload : public testing::Test {
   int left = 0, top = 0;
 };
 
-bool near(Rgb c, int r, int g, int b) { return std::abs(c.r - r) < 30 && std::abs(c.g - g) < 30 && std::abs(c.b - b) < 30; }
+bool near(Rgb c, int r, int g, int b) {
+  return std::abs(c.r - r) < 30 && std::abs(c.g - g) < 30 && std::abs(c.b - b) < 30;
+}
 
 TEST_F(LiveReload, ShowEditsAppearABrokenSaveKeepsTheLastShowAndShowsItsFault) {
   Screen s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 255, 0, 0); });
@@ -141,9 +143,9 @@ TEST_F(LiveReload, ShaderEditsRebuildOnlyTheirProgramsAndAFaultNamesTheIncludedF
   const fs::path library = folder / "shaders" / "lib" / "filterInputs.glsl";
   const std::string original = fileText(library);
   const auto secondLineEnd = original.find('\n', original.find('\n') + 1);
-  std::ofstream(library, std::ios::binary) << original.substr(0, secondLineEnd + 1)
-                                           << "float brokenLine = undeclaredThing;\n"
-                                           << original.substr(secondLineEnd + 1);
+  std::ofstream(library, std::ios::binary)
+      << original.substr(0, secondLineEnd + 1) << "float brokenLine = undeclaredThing;\n"
+      << original.substr(secondLineEnd + 1);
   ASSERT_TRUE(waitForLog("lib/filterInputs.glsl:3:", 2)) << log();
   Screen s = waitForScreen([&](const Screen& s) { return s.faultTextPixels(left, top) > 20; });
   EXPECT_GT(s.faultTextPixels(left, top), 20) << "the fault is not drawn over the picture";

@@ -40,14 +40,14 @@ TEST(LoopRunTest, AfterAWrapTheFramesOweNothingToTheFirstRound) {
   char shortStart[64];
   std::snprintf(shortStart, sizeof shortStart, "%.12f", (to + (landed - from) - shortRound * 735) / samplesPerBeat);
   const std::string common = "--headless --audio none --mode 192x108 --scale 0.1 --loop 24:25 ";
-  const PlayerRun first = runPlayer(common + "--frames " + std::to_string(longRound + framesAfter) +
-                                        " --screenshot " + (folder / "long.png").string(),
+  const PlayerRun first = runPlayer(common + "--frames " + std::to_string(longRound + framesAfter) + " --screenshot " +
+                                        (folder / "long.png").string(),
                                     showRoot, "timeout 600");
   ASSERT_EQ(first.exitCode, 0) << first.output;
-  const PlayerRun second = runPlayer(common + "--start " + shortStart + " --frames " +
-                                         std::to_string(shortRound + framesAfter) + " --screenshot " +
-                                         (folder / "short.png").string(),
-                                     showRoot, "timeout 600");
+  const PlayerRun second =
+      runPlayer(common + "--start " + shortStart + " --frames " + std::to_string(shortRound + framesAfter) +
+                    " --screenshot " + (folder / "short.png").string(),
+                showRoot, "timeout 600");
   ASSERT_EQ(second.exitCode, 0) << second.output;
   const std::vector<unsigned char> a = pixels(folder / "long.png"), b = pixels(folder / "short.png");
   ASSERT_FALSE(a.empty());

@@ -35,8 +35,8 @@ TEST(ShaderFolderRun, ExportedFolderIsTheTreesAndAMissingFileFallsBackToTheBuilt
   fs::remove(folder / "shaders" / "lib" / "sky.glsl");
   const std::string frame = "--headless --mode 320x180 --start 50 --frames 2 --screenshot ";
   const PlayerRun builtIn = runPlayer(frame + (folder / "builtIn.png").string(), showRoot);
-  const PlayerRun fromFolder =
-      runPlayer("--shaders " + (folder / "shaders").string() + " " + frame + (folder / "folder.png").string(), showRoot);
+  const PlayerRun fromFolder = runPlayer(
+      "--shaders " + (folder / "shaders").string() + " " + frame + (folder / "folder.png").string(), showRoot);
   ASSERT_EQ(builtIn.exitCode, 0) << builtIn.output;
   ASSERT_EQ(fromFolder.exitCode, 0) << fromFolder.output;
   EXPECT_EQ(occurrences(fromFolder.output, "does not exist; using the built-in one"), 1u) << fromFolder.output;
@@ -58,9 +58,9 @@ TEST(ShaderFolderRun, FaultsInTheFolderNameTheFileAndLine) {
   const fs::path library = folder / "lib" / "filterInputs.glsl";
   const std::string original = fileText(library);
   const auto secondLineEnd = original.find('\n', original.find('\n') + 1);
-  std::ofstream(library, std::ios::binary) << original.substr(0, secondLineEnd + 1)
-                                           << "float brokenLine = undeclaredThing;\n"
-                                           << original.substr(secondLineEnd + 1);
+  std::ofstream(library, std::ios::binary)
+      << original.substr(0, secondLineEnd + 1) << "float brokenLine = undeclaredThing;\n"
+      << original.substr(secondLineEnd + 1);
   const std::string run = "--headless --mode 64x36 --frames 1 --shaders " + folder.string();
   const PlayerRun broken = runPlayer(run, showRoot);
   EXPECT_EQ(broken.exitCode, 1) << broken.output;

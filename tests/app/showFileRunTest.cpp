@@ -89,11 +89,11 @@ TEST(ShowFileRun, BeatsAreCheckedAgainstTheChosenShowsEnd) {
 
 TEST(ShowFileRun, ABrokenShowStopsThePlayerWithOneLine) {
   const fs::path show = fs::temp_directory_path() / ("brantivo-broken-" + std::to_string(getpid()) + ".json");
-  std::ofstream(show) << "{\"brantivoShow\": 1,\n  \"music\": \"../music.ogg\", \"endTime\": 1, \"output\": null, \"nodes\": []}";
+  std::ofstream(show)
+      << "{\"brantivoShow\": 1,\n  \"music\": \"../music.ogg\", \"endTime\": 1, \"output\": null, \"nodes\": []}";
   const PlayerRun run = runPlayer("--show " + show.string() + " --headless --frames 1");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.output, "brantivo: " + show.string() +
-                            ":2:12: music: '../music.ogg' leaves the show's folder\n");
+  EXPECT_EQ(run.output, "brantivo: " + show.string() + ":2:12: music: '../music.ogg' leaves the show's folder\n");
   fs::remove(show);
 }
 

@@ -16,8 +16,8 @@ const std::string showRoot = std::string(BRANTIVO_BUILD_DIR) + "/show-root";
 TEST(FrameLoopTest, HeadlessShowEndsByItselfAtItsEndTime) {
   const auto png = std::filesystem::temp_directory_path() / "brantivo-end-time.png";
   std::filesystem::remove(png);
-  const PlayerRun run = runPlayer("--headless --mode 64x36 --start 139.9 --screenshot " + png.string(), showRoot,
-                                  "timeout 300");
+  const PlayerRun run =
+      runPlayer("--headless --mode 64x36 --start 139.9 --screenshot " + png.string(), showRoot, "timeout 300");
   EXPECT_EQ(run.exitCode, 0) << "124 means it did not end by itself: " << run.output;
   EXPECT_TRUE(std::filesystem::exists(png)) << "frames were drawn before the end";
   EXPECT_EQ(run.output, "");
@@ -45,8 +45,8 @@ TEST(StartUpTest, UnsuitableContextStopsWithOneLineAndExitOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.environment);
-    const PlayerRun run = runPlayer("--headless --mode 64x36 --frames 1", showRoot,
-                                    std::string("timeout 120 env ") + c.environment);
+    const PlayerRun run =
+        runPlayer("--headless --mode 64x36 --frames 1", showRoot, std::string("timeout 120 env ") + c.environment);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(playerLines(run.output), 1) << run.output;
     EXPECT_NE(run.output.find(c.saying), std::string::npos) << run.output;

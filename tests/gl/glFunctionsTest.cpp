@@ -57,9 +57,13 @@ TEST(GlFunctionsTest, WindowSystemCounterpartsWork) {
   unsigned count = 0;
   ASSERT_TRUE(wglChoosePixelFormatARB(nullptr, pixelAttributes, nullptr, 8, formats, &count));
   EXPECT_GE(count, 1u);
-  const int contextAttributes[] = {platform::wgl::contextMajorVersion, 4, platform::wgl::contextMinorVersion, 3,
+  const int contextAttributes[] = {platform::wgl::contextMajorVersion,
+                                   4,
+                                   platform::wgl::contextMinorVersion,
+                                   3,
                                    platform::wgl::contextProfileMask,
-                                   platform::wgl::contextCompatibilityProfileBit, 0};
+                                   platform::wgl::contextCompatibilityProfileBit,
+                                   0};
   EXPECT_NE(wglCreateContextAttribsARB(nullptr, nullptr, contextAttributes), nullptr);
   EXPECT_TRUE(wglSwapIntervalEXT(0));
 }

@@ -11,7 +11,7 @@ struct RgbImage {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
 
-  bool readPng(const std::string& path);   // false when missing or not a PNG
+  bool readPng(const std::string& path);  // false when missing or not a PNG
   bool writePng(const std::string& path) const;
 };
 

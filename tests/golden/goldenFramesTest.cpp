@@ -41,20 +41,20 @@ struct Golden {
 };
 
 const Golden goldens[] = {
-    {"fade-in", 1.0},                   // the grade's gain rising from black
-    {"title-over-building", 10.0},      // "QVN" and "VESK & TORAN" on the plane in the scene
-    {"quorvelin1-layer", 24.0},         // the first image clip at full blend
-    {"hermite-camera", 40.0},           // the second camera clip, scene only
-    {"quorvelin3a-fading-in", 50.0},    // the 3a picture blending in over the third camera clip
-    {"crossfade-3a-3b", 53.0},          // image steps: A and B halfway
+    {"fade-in", 1.0},                 // the grade's gain rising from black
+    {"title-over-building", 10.0},    // "QVN" and "VESK & TORAN" on the plane in the scene
+    {"quorvelin1-layer", 24.0},       // the first image clip at full blend
+    {"hermite-camera", 40.0},         // the second camera clip, scene only
+    {"quorvelin3a-fading-in", 50.0},  // the 3a picture blending in over the third camera clip
+    {"crossfade-3a-3b", 53.0},        // image steps: A and B halfway
     {"crossfade-3c-3d", 65.0},
     {"crossfade-3e-3f", 77.0},
     {"quorvelin3g-fading-out", 89.0},
-    {"black-at-95", 95.0},              // gamma 0: the black beat
-    {"camera-clip-five", 114.0},        // the last camera clip before its image layer
-    {"quorvelin2-layer", 122.0},        // the last image clip at full blend
-    {"fade-out", 128.5},                // the grade's gain falling to black
-    {"after-the-end", 143.0},           // the timeline has looped and fades in again
+    {"black-at-95", 95.0},        // gamma 0: the black beat
+    {"camera-clip-five", 114.0},  // the last camera clip before its image layer
+    {"quorvelin2-layer", 122.0},  // the last image clip at full blend
+    {"fade-out", 128.5},          // the grade's gain falling to black
+    {"after-the-end", 143.0},     // the timeline has looped and fades in again
 };
 
 // One beat of every section of the example show, and its every kind of cut.
@@ -65,7 +65,7 @@ const Golden afterglowGoldens[] = {
     {"afterglow/boxes", 60.0},                  // the stylized scene, pulses, opening columns
     {"afterglow/patterns-wiped", 90.0},         // turning checkerboard, arrows, the wipe
     {"afterglow/mirrored-tunnel", 96.0},
-    {"afterglow/closing-fade", 108.0},          // the sun and the closing words fading out
+    {"afterglow/closing-fade", 108.0},  // the sun and the closing words fading out
 };
 
 std::string goldenPath(const Golden& g) {
@@ -114,8 +114,7 @@ RgbImage readWindow() {
   glReadBuffer(platform::presentedColorBuffer());
   glReadPixels(0, 0, frameWidth, frameHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
   const std::size_t row = static_cast<std::size_t>(frameWidth) * 3;
-  for (int y = 0; y < frameHeight; ++y)
-    std::copy_n(&bottomUp[(frameHeight - 1 - y) * row], row, &image.rgb[y * row]);
+  for (int y = 0; y < frameHeight; ++y) std::copy_n(&bottomUp[(frameHeight - 1 - y) * row], row, &image.rgb[y * row]);
   return image;
 }
 
@@ -167,8 +166,8 @@ void expectMatchesGolden(const Golden& g, const RgbImage& actual) {
   amplifiedDifference(expected, actual).writePng(base + "-difference.png");
   ADD_FAILURE() << g.name << " (beat " << g.beat << ") differs from its golden: PSNR " << d.psnr << " dB (at least "
                 << minimumPsnr << "), largest blurred difference " << d.blurredMax << " (at most "
-                << maximumBlurredDifference << ").\n  expected:   " << base << "-expected.png\n  actual:     "
-                << base << "-actual.png\n  difference: " << base << "-difference.png (x8)";
+                << maximumBlurredDifference << ").\n  expected:   " << base << "-expected.png\n  actual:     " << base
+                << "-actual.png\n  difference: " << base << "-difference.png (x8)";
 }
 
 template <size_t n>

@@ -244,10 +244,10 @@ Node* recorded() {
 }
 
 const NodeFactory recordingFactories[nodeTypeCount] = {
-    recorded<PyramidPassNode>, recorded<ClearNode>,       recorded<ValueNode>,        recorded<DelayNode>,
-    recorded<TargetNode>,      recorded<ScreenPassNode>,  recorded<PassNode>,         recorded<FloatToIntNode>,
-    recorded<TextNode>,        recorded<AttachmentNode>,  recorded<SwitchNode>,       recorded<CameraFrameNode>,
-    recorded<ScopesNode>,      recorded<OrbitCameraNode>, recorded<MusicTimeNode>,    recorded<FeedbackPassNode>,
+    recorded<PyramidPassNode>, recorded<ClearNode>,       recorded<ValueNode>,     recorded<DelayNode>,
+    recorded<TargetNode>,      recorded<ScreenPassNode>,  recorded<PassNode>,      recorded<FloatToIntNode>,
+    recorded<TextNode>,        recorded<AttachmentNode>,  recorded<SwitchNode>,    recorded<CameraFrameNode>,
+    recorded<ScopesNode>,      recorded<OrbitCameraNode>, recorded<MusicTimeNode>, recorded<FeedbackPassNode>,
     recorded<ImageNode>,       recorded<TimelineNode>,
 };
 

@@ -46,8 +46,10 @@ void recordTextFontStep() {
   ++textFontSteps;
   namesSeenAtTextFontStep.clear();
   for (int32_t n = 0; n < graph->nodes.size(); ++n) {
-    if (auto* image = dynamic_cast<ImageNode*>(graph->nodes[n])) namesSeenAtTextFontStep.push_back(image->fileName ? image->fileName : "");
-    if (auto* text = dynamic_cast<TextNode*>(graph->nodes[n])) namesSeenAtTextFontStep.push_back(text->text ? text->text : "(none)");
+    if (auto* image = dynamic_cast<ImageNode*>(graph->nodes[n]))
+      namesSeenAtTextFontStep.push_back(image->fileName ? image->fileName : "");
+    if (auto* text = dynamic_cast<TextNode*>(graph->nodes[n]))
+      namesSeenAtTextFontStep.push_back(text->text ? text->text : "(none)");
   }
 }
 
@@ -97,9 +99,9 @@ const LoaderCase loaderCases[] = {
        st.b.insert(st.b.end(), {2, 2});
        st.s.insert(st.s.end(), {0, 1});
        st.b.insert(st.b.end(), {3, 1});
-       st.b.insert(st.b.end(), {slotFloat});                               // node 1 input type
+       st.b.insert(st.b.end(), {slotFloat});                                   // node 1 input type
        st.b.insert(st.b.end(), {slotFloat, slotFloat, slotFloat, slotFloat});  // output types
-       st.s.push_back(1);  // node 1 input 0 <- node 0
+       st.s.push_back(1);                                                      // node 1 input 0 <- node 0
        st.s.push_back(0);
        st.i.push_back(2);  // output 2
      },
@@ -114,12 +116,12 @@ const LoaderCase loaderCases[] = {
        st.f.push_back(1.0f);
        st.s.insert(st.s.end(), {2, 1});
        st.b.insert(st.b.end(), {2, 2});
-       st.s.insert(st.s.end(), {2, 3});                   // input counts
-       st.b.insert(st.b.end(), {20, 1});                  // output counts
-       st.b.insert(st.b.end(), {1, 1, 1, 1, 1});          // input types
-       st.b.insert(st.b.end(), 21, int8_t{1});           // output types
-       st.s.insert(st.s.end(), {0, 0, 0, 0, 0});          // links
-       st.s.insert(st.s.end(), {2, 1, 3, 3, 3});          // mirrors: node 0 out 0 = in 1, out 1 = in 0; node 1 out 0 = in 2
+       st.s.insert(st.s.end(), {2, 3});           // input counts
+       st.b.insert(st.b.end(), {20, 1});          // output counts
+       st.b.insert(st.b.end(), {1, 1, 1, 1, 1});  // input types
+       st.b.insert(st.b.end(), 21, int8_t{1});    // output types
+       st.s.insert(st.s.end(), {0, 0, 0, 0, 0});  // links
+       st.s.insert(st.s.end(), {2, 1, 3, 3, 3});  // mirrors: node 0 out 0 = in 1, out 1 = in 0; node 1 out 0 = in 2
        st.f.insert(st.f.end(), {1, 2, 3, 4, 5});
      },
      [] {
@@ -134,13 +136,13 @@ const LoaderCase loaderCases[] = {
     {"timeline: componentCount 3 takes values, componentCount 0 only times and flags",
      [](Streams& st) {
        oneNode(st, 17, {}, {1, 1, 1});
-       st.s.push_back(1);                  // clips
-       st.f.insert(st.f.end(), {4, 2});    // start, length
-       st.b.insert(st.b.end(), {1, 0});    // interpolation, blend
-       st.s.push_back(2);                  // tracks
-       st.b.insert(st.b.end(), {0, 2});    // targets
-       st.b.insert(st.b.end(), {3, 0});    // component counts
-       st.b.insert(st.b.end(), {2, 2});    // key counts
+       st.s.push_back(1);                            // clips
+       st.f.insert(st.f.end(), {4, 2});              // start, length
+       st.b.insert(st.b.end(), {1, 0});              // interpolation, blend
+       st.s.push_back(2);                            // tracks
+       st.b.insert(st.b.end(), {0, 2});              // targets
+       st.b.insert(st.b.end(), {3, 0});              // component counts
+       st.b.insert(st.b.end(), {2, 2});              // key counts
        st.f.insert(st.f.end(), {0, 1, 0.5f, 1.5f});  // times
        st.b.insert(st.b.end(), {0, -92, 7, 8});      // flags (164 as a raw byte)
        st.f.insert(st.f.end(), {1, 2, 3, 4, 5, 6});  // values of track 0 only

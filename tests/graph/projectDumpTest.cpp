@@ -19,9 +19,9 @@
 namespace {
 
 const char* const typeNames[nodeTypeCount] = {
-    "PyramidPassNode", "ClearNode",      "ValueNode",       "DelayNode",     "TargetNode",   "ScreenPassNode",
-    "PassNode",        "FloatToIntNode", "TextNode",        "AttachmentNode", "SwitchNode",  "CameraFrameNode",
-    "ScopesNode",      "OrbitCameraNode", "MusicTimeNode",  "FeedbackPassNode", "ImageNode", "TimelineNode",
+    "PyramidPassNode", "ClearNode",       "ValueNode",     "DelayNode",        "TargetNode", "ScreenPassNode",
+    "PassNode",        "FloatToIntNode",  "TextNode",      "AttachmentNode",   "SwitchNode", "CameraFrameNode",
+    "ScopesNode",      "OrbitCameraNode", "MusicTimeNode", "FeedbackPassNode", "ImageNode",  "TimelineNode",
 };
 
 // The type code of a node, found by comparing with what each factory makes.
@@ -59,9 +59,7 @@ std::string number(float v) {
 }
 
 // A float slot's own value as a float; every other kind as its integer bits.
-std::string ownValue(int32_t type, Cell value) {
-  return type == slotFloat ? number(value.f) : std::to_string(value.i);
-}
+std::string ownValue(int32_t type, Cell value) { return type == slotFloat ? number(value.f) : std::to_string(value.i); }
 
 void listTimeline(std::ostream& out, const TimelineNode& timeline) {
   for (int32_t c = 0; c < timeline.clips.size(); ++c) {
@@ -84,8 +82,8 @@ void listTimeline(std::ostream& out, const TimelineNode& timeline) {
 
 void listNode(std::ostream& out, int32_t index, const Node& n) {
   const int code = typeCodeOf(n);
-  out << "node " << index << ": " << (code >= 0 ? typeNames[code] : "unknown") << ", " << n.inputCount
-      << " inputs, " << n.outputCount << " outputs\n";
+  out << "node " << index << ": " << (code >= 0 ? typeNames[code] : "unknown") << ", " << n.inputCount << " inputs, "
+      << n.outputCount << " outputs\n";
   for (int32_t i = 0; i < n.inputCount; ++i) {
     const InputSlot& in = n.inputs[i];
     out << "  input " << i << " " << slotName(in.type);
@@ -133,8 +131,8 @@ TEST(ShippedProjectListing, DecodedProjectMatchesTheReviewedListing) {
   std::string lineA, lineE;
   int line = 1;
   while (std::getline(a, lineA) && std::getline(e, lineE) && lineA == lineE) ++line;
-  ADD_FAILURE() << "the decoded project differs from " << fixture << " from line " << line << ":\n  expected: "
-                << lineE << "\n  actual:   " << lineA << "\nthe whole listing is in " << written;
+  ADD_FAILURE() << "the decoded project differs from " << fixture << " from line " << line << ":\n  expected: " << lineE
+                << "\n  actual:   " << lineA << "\nthe whole listing is in " << written;
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ TEST(MusicClock, NoDeviceFallsBackToASilentClock) {
   EXPECT_GE(first, start);
   EXPECT_GT(musicPosition(), first);
   const std::string said = testing::internal::GetCapturedStderr();
-  if (previous) setenv("SDL_AUDIODRIVER", kept.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (previous)
+    setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   EXPECT_NE(said.find("no sound, the show plays silently"), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   EXPECT_TRUE(stopMusic());
@@ -167,7 +170,9 @@ TEST(MusicTransport, SteppedClocksPauseSeekAndLoop) {
     seekMusic(100000);
     EXPECT_EQ(musicPosition(), 100000u);
     EXPECT_EQ(draw(2), 101470u);
-    if (clock == MusicClockKind::OfflineDevice) { EXPECT_EQ(playbackState().device.load()->position(), 1470u); }
+    if (clock == MusicClockKind::OfflineDevice) {
+      EXPECT_EQ(playbackState().device.load()->position(), 1470u);
+    }
     loopMusic(100000, 102000);
     uint32_t from = 0, to = 0;
     EXPECT_TRUE(musicLoop(from, to));

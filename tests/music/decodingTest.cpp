@@ -72,7 +72,9 @@ TEST(MusicDecoding, UnplayableFilesStartNoThreadAndTheClockGoesOn) {
     ScratchDirectory dir("bad");
     if (c.put == Put::Bytes) musictest::writeBytes("music.ogg", c.bytes);
     if (c.put == Put::Folder) std::filesystem::create_directory("music.ogg");
-    if (c.put == Put::Pipe) { ASSERT_EQ(mkfifo("music.ogg", 0600), 0); }
+    if (c.put == Put::Pipe) {
+      ASSERT_EQ(mkfifo("music.ogg", 0600), 0);
+    }
     configureMusic(offline());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(startMusic());
@@ -129,8 +131,8 @@ TEST(MusicDecoding, StartingAgainDecodesIntoTheSameMemory) {
   const std::size_t largeBlock = 8 << 10;
   ASSERT_GT(shorter.size(), largeBlock);
   configureMusic(offline());
-  for (const Start start : {Start{&shorter, true}, Start{&longer, true}, Start{&longer, false},
-                            Start{&shorter, false}, Start{&longer, false}}) {
+  for (const Start start : {Start{&shorter, true}, Start{&longer, true}, Start{&longer, false}, Start{&shorter, false},
+                            Start{&longer, false}}) {
     SCOPED_TRACE(start.ogg == &shorter ? "one second" : "three seconds");
     const musictest::Decoded expected = musictest::decode(*start.ogg);
     musictest::writeBytes("music.ogg", *start.ogg);
@@ -146,9 +148,9 @@ TEST(MusicDecoding, StartingAgainDecodesIntoTheSameMemory) {
     std::vector<int16_t> samples(expected.pcm.size() + 2 * 100);
     musicSamples(0, static_cast<uint32_t>(samples.size() / 2), samples.data());
     EXPECT_TRUE(std::equal(expected.pcm.begin(), expected.pcm.end(), samples.begin()));
-    EXPECT_TRUE(std::all_of(samples.begin() + static_cast<long>(expected.pcm.size()), samples.end(),
-                            [](int16_t s) { return s == 0; }))
-        << "silence past the track's end";
+    EXPECT_TRUE(std::all_of(samples.begin() + static_cast<long>(expected.pcm.size()), samples.end(), [](int16_t s) {
+      return s == 0;
+    })) << "silence past the track's end";
     EXPECT_TRUE(stopMusic());
   }
 }
@@ -239,8 +241,8 @@ TEST(MusicDecoding, CommentHeaderLengthsMustFitTheirPacket) {
       {"comment count 2^32 - 1", with32(ogg, countAt, 0xffffffffu), "comment header is corrupt"},
       // The comment may take the framing bit that follows it, not a byte more.
       {"comment one byte past the packet", with32(ogg, lengthAt, length + 2), "comment header is corrupt"},
-      {"cut inside the comment header", std::vector<unsigned char>(ogg.begin(), ogg.begin() + static_cast<long>(countAt)),
-       "headers are cut short"},
+      {"cut inside the comment header",
+       std::vector<unsigned char>(ogg.begin(), ogg.begin() + static_cast<long>(countAt)), "headers are cut short"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);

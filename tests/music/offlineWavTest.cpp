@@ -46,7 +46,9 @@ TEST(OfflineDevice, CountsAGapOnlyWhenWrittenAgainAfterRunningDry) {
   std::thread owner([&] {  // answers every notice, as the playback thread does
     platform::ThreadMessage message;
     while (!done) {
-      if (notices.wait(5)) while (notices.take(message)) {}
+      if (notices.wait(5))
+        while (notices.take(message)) {
+        }
     }
   });
   std::string error;

@@ -34,8 +34,7 @@ int run(const std::string& command) { return std::system(("{ " + command + "; } 
 // process and the children it starts talk to it through PULSE_SERVER.
 class NullSinkServer {
  public:
-  NullSinkServer()
-      : folder(std::filesystem::temp_directory_path() / ("brantivo-pulse-" + std::to_string(getpid()))) {
+  NullSinkServer() : folder(std::filesystem::temp_directory_path() / ("brantivo-pulse-" + std::to_string(getpid()))) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "runtime");
     const std::string socket = (folder / "native").string();
@@ -52,8 +51,7 @@ class NullSinkServer {
       dup2(quiet, STDERR_FILENO);
       const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
       execlp("pulseaudio", "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-n",
-             "--load=module-null-sink sink_name=nullsink", ("--load=" + native).c_str(),
-             static_cast<char*>(nullptr));
+             "--load=module-null-sink sink_name=nullsink", ("--load=" + native).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     if (pid < 0) {
@@ -98,8 +96,8 @@ class MonitorRecording {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, ends[0]);
-    const char* argv[] = {"parec", "-d", "nullsink.monitor", "--raw", "--format=s16le", "--rate=44100",
-                          "--channels=2", "--latency-msec=5", nullptr};
+    const char* argv[] = {"parec",        "-d",           "nullsink.monitor", "--raw", "--format=s16le",
+                          "--rate=44100", "--channels=2", "--latency-msec=5", nullptr};
     const bool spawned = posix_spawnp(&pid, "parec", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
@@ -173,12 +171,12 @@ std::vector<int16_t> leftWindow(const std::vector<int16_t>& stereo, size_t first
 // or leaves a piece out of the recording (lost): the server's doing, reported.
 struct Alignment {
   bool found = false;
-  long offset = 0;        // recording frame of track frame 0
-  double startScore = 0;  // of the first piece found
+  long offset = 0;                            // recording frame of track frame 0
+  double startScore = 0;                      // of the first piece found
   std::vector<std::pair<long, long>> shifts;  // track frame, shift from there on
-  int piecesFound = 0;  // of the seven after the start
-  int lost = 0;         // pieces the recording holds only silence for
-  int foreign = 0;      // pieces not found though the recording is loud there
+  int piecesFound = 0;                        // of the seven after the start
+  int lost = 0;                               // pieces the recording holds only silence for
+  int foreign = 0;                            // pieces not found though the recording is loud there
 
   long shiftAt(long trackFrame) const {
     long shift = 0;
@@ -243,8 +241,10 @@ Alignment align(const std::vector<int16_t>& recording, const musictest::Decoded&
       continue;
     }
     const long expected = a.offset + at + a.shiftAt(at);
-    if (quiet(recording, expected - reach, 2 * reach)) ++a.lost;
-    else ++a.foreign;
+    if (quiet(recording, expected - reach, 2 * reach))
+      ++a.lost;
+    else
+      ++a.foreign;
   }
   return a;
 }
@@ -342,11 +342,14 @@ TEST(RealSound, TheSdlDevicePlaysTheTrackIntoANullSinkInSync) {
   RecordProperty("positionMinusHeardMilliseconds", std::to_string(sync.quartileMs));
   RecordProperty("serverShiftFrames", std::to_string(a.largestShift()));
   RecordProperty("serverMissedPieces", std::to_string(a.lost + a.foreign));
-  std::printf("position minus heard: lower quartile %.1f ms, 5%%..95%% %.1f..%.1f ms (%d chunks)%s; "
-              "server: shift up to %ld frames, of 7 pieces %d found, %d silent, %d garbled; heard %ld of %d frames\n",
-              sync.quartileMs, sync.lowMs, sync.highMs, sync.samples,
-              heldBack ? " (the server held the stream back)" : sync.samples < 20 ? " (too few steady chunks)" : "",
-              a.largestShift(), a.piecesFound, a.lost, a.foreign, heard, decoded.frames);
+  std::printf(
+      "position minus heard: lower quartile %.1f ms, 5%%..95%% %.1f..%.1f ms (%d chunks)%s; "
+      "server: shift up to %ld frames, of 7 pieces %d found, %d silent, %d garbled; heard %ld of %d frames\n",
+      sync.quartileMs, sync.lowMs, sync.highMs, sync.samples,
+      heldBack            ? " (the server held the stream back)"
+      : sync.samples < 20 ? " (too few steady chunks)"
+                          : "",
+      a.largestShift(), a.piecesFound, a.lost, a.foreign, heard, decoded.frames);
 }
 
 }  // namespace

@@ -142,15 +142,16 @@ class PlaybackRing : public testing::Test {
   void play(int32_t total, int channels = 2, int32_t firstFrame = 0, uint32_t loopFrom = 0, uint32_t loopTo = 0) {
     pcm.assign(static_cast<size_t>(total) * channels + 1, 0);
     const size_t samples = static_cast<size_t>(total) * channels;
-    startPlayback(pcm.data(), channels, total, firstFrame,
-                  [this, channels, samples](const platform::WaveFormat&, platform::MessageQueue& notices,
-                                            std::string&) -> std::unique_ptr<platform::WaveOut> {
-                    fakes.push_back(std::make_unique<FakeWaveOut>(notices, pcm.data(), channels, samples));
-                    fake = fakes.back().get();
-                    notices.post({platform::waveOutOpenMessage, nullptr});
-                    return std::make_unique<KeptDevice>(*fake);
-                  },
-                  loopFrom, loopTo);
+    startPlayback(
+        pcm.data(), channels, total, firstFrame,
+        [this, channels, samples](const platform::WaveFormat&, platform::MessageQueue& notices,
+                                  std::string&) -> std::unique_ptr<platform::WaveOut> {
+          fakes.push_back(std::make_unique<FakeWaveOut>(notices, pcm.data(), channels, samples));
+          fake = fakes.back().get();
+          notices.post({platform::waveOutOpenMessage, nullptr});
+          return std::make_unique<KeptDevice>(*fake);
+        },
+        loopFrom, loopTo);
     ASSERT_TRUE(waitUntilPrimed(5000));
   }
   // Hands the request over and waits until the thread carried it out.
@@ -184,8 +185,8 @@ TEST_F(PlaybackRing, PrimesEightChunksInOrderThenPausesAndRefillsSlotZero) {
 
 struct Ending {
   int32_t total;
-  size_t chunks;     // buffers written over the whole track
-  int32_t lastChunk; // frames in the last one
+  size_t chunks;      // buffers written over the whole track
+  int32_t lastChunk;  // frames in the last one
 };
 
 // Whole track played: the chunks cover every frame once, in order, and end
@@ -193,7 +194,7 @@ struct Ending {
 TEST_F(PlaybackRing, ChunksCoverTheTrackExactlyOnce) {
   const std::vector<Ending> endings = {
       {16384 + 2048 * 3 + 700, 12, 700},  // a remainder ends in one short chunk
-      {16384 + 2048 * 3, 11, 2048},        // whole chunks end with a full one
+      {16384 + 2048 * 3, 11, 2048},       // whole chunks end with a full one
       {16384 + 1, 9, 1},
       {5000, 3, 904},  // shorter than the ring: primed without reading past the end
       {2048, 1, 2048},
@@ -212,7 +213,9 @@ TEST_F(PlaybackRing, ChunksCoverTheTrackExactlyOnce) {
       next += w[i].frames;
     }
     EXPECT_EQ(next, e.total);
-    if (!w.empty()) { EXPECT_EQ(w.back().frames, e.lastChunk); }
+    if (!w.empty()) {
+      EXPECT_EQ(w.back().frames, e.lastChunk);
+    }
     EXPECT_TRUE(stopPlayback(10000));
   }
 }

@@ -45,8 +45,8 @@ double summaryValue(const std::string& log, const std::string& heading, const st
 
 Loudness measure(const std::string& path) {
   Loudness result;
-  const std::string command = "ffmpeg -nostdin -nostats -hide_banner -i '" + path +
-                              "' -af ebur128=peak=true:framelog=verbose -f null - 2>&1";
+  const std::string command =
+      "ffmpeg -nostdin -nostats -hide_banner -i '" + path + "' -af ebur128=peak=true:framelog=verbose -f null - 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
   char buffer[512];
@@ -66,9 +66,9 @@ TEST_P(GeneratedTrack, IsAtStreamingLoudnessWithHeadroomAndNoClipping) {
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
   const Loudness loudness = measure(path);
   ASSERT_FALSE(std::isnan(loudness.integrated) || std::isnan(loudness.truePeak))
-      << "no measurement of " << path << ":\n" << loudness.log;
-  std::printf("%s: %.1f LUFS integrated, true peak %.1f dBTP\n", path.c_str(), loudness.integrated,
-              loudness.truePeak);
+      << "no measurement of " << path << ":\n"
+      << loudness.log;
+  std::printf("%s: %.1f LUFS integrated, true peak %.1f dBTP\n", path.c_str(), loudness.integrated, loudness.truePeak);
   EXPECT_NEAR(loudness.integrated, -14.0, 1.0) << "LUFS";
   EXPECT_LE(loudness.truePeak, -1.0) << "dBTP";
 

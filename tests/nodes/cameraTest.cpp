@@ -33,9 +33,9 @@ TEST(CameraTest, OrbitCameraCases) {
   };
   for (const OrbitCase& c : cases) {
     std::unique_ptr<OrbitCameraNode> node(makeNode<OrbitCameraNode>(
-        {intInput(1), floatInput(0), floatInput(0), floatInput(0), floatInput(0), floatInput(c.azimuth),
-         floatInput(5), floatInput(c.roll), floatInput(0), floatInput(0), floatInput(c.weight), floatInput(0),
-         floatInput(0), floatInput(0), floatInput(60)},
+        {intInput(1), floatInput(0), floatInput(0), floatInput(0), floatInput(0), floatInput(c.azimuth), floatInput(5),
+         floatInput(c.roll), floatInput(0), floatInput(0), floatInput(c.weight), floatInput(0), floatInput(0),
+         floatInput(0), floatInput(60)},
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
     node->evaluate();
     SCOPED_TRACE(c.name);
@@ -52,7 +52,9 @@ TEST(CameraTest, OrbitCameraCases) {
 TEST(CameraTest, OrbitCameraWithEveryInputAgainstClosedForms) {
   using V = std::array<double, 3>;
   auto add = [](V a, V b, double s) { return V{a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; };
-  auto cross = [](V a, V b) { return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; };
+  auto cross = [](V a, V b) {
+    return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
   auto unit = [](V a) {
     const double l = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     return V{a[0] / l, a[1] / l, a[2] / l};
@@ -80,11 +82,11 @@ TEST(CameraTest, OrbitCameraWithEveryInputAgainstClosedForms) {
   const V lookUp = cross(right, view);
   const V rolledUp = add(V{lookUp[0] * std::cos(roll), lookUp[1] * std::cos(roll), lookUp[2] * std::cos(roll)},
                          cross(view, lookUp), std::sin(roll));
-  const V direction = unit(add(V{freeDirection[0] * (1 - weight), freeDirection[1] * (1 - weight),
-                                 freeDirection[2] * (1 - weight)},
-                               view, weight));
-  const V blendedUp = unit(add(V{freeUp[0] * (1 - weight), freeUp[1] * (1 - weight), freeUp[2] * (1 - weight)},
-                               rolledUp, weight));
+  const V direction =
+      unit(add(V{freeDirection[0] * (1 - weight), freeDirection[1] * (1 - weight), freeDirection[2] * (1 - weight)},
+               view, weight));
+  const V blendedUp =
+      unit(add(V{freeUp[0] * (1 - weight), freeUp[1] * (1 - weight), freeUp[2] * (1 - weight)}, rolledUp, weight));
   const V up = cross(unit(cross(direction, blendedUp)), direction);
 
   for (int k = 0; k < 3; ++k) {

@@ -81,8 +81,8 @@ TEST(FramesAfterTheFirst, TimelineClearTextAndHistoryChangeEveryFrame) {
   glUseProgram(0);
 
   scope.add<MusicTimeNode>({}, {slotFloat});
-  auto* clock = scope.add<TimelineNode>({linked(musicTime, 0, slotFloat), floatInput(0)},
-                                        {slotFloat, slotFloat, slotFloat});
+  auto* clock =
+      scope.add<TimelineNode>({linked(musicTime, 0, slotFloat), floatInput(0)}, {slotFloat, slotFloat, slotFloat});
   Track track;
   track.componentCount = 3;
   for (float t : {0.0f, 1.0f}) {
@@ -98,26 +98,26 @@ TEST(FramesAfterTheFirst, TimelineClearTextAndHistoryChangeEveryFrame) {
   clock->clips.push(clip);
   scope.add<TargetNode>({intInput(width), intInput(height), intInput(1), intInput(0)},
                         {slotFramebuffer, slotInt, slotInt});
-  Node* clearNode = scope.add<ClearNode>(
-      {floatInput(clearRed), floatInput(clearGreen), linked(timeline, 2, slotFloat), intInput(0),
-       linked(target, 0, slotFramebuffer), linked(target, 1, slotInt), linked(target, 2, slotInt)},
-      {slotFramebuffer, slotInt, slotInt});
+  Node* clearNode =
+      scope.add<ClearNode>({floatInput(clearRed), floatInput(clearGreen), linked(timeline, 2, slotFloat), intInput(0),
+                            linked(target, 0, slotFramebuffer), linked(target, 1, slotInt), linked(target, 2, slotInt)},
+                           {slotFramebuffer, slotInt, slotInt});
   mirror(clearNode, {4, 5, 6});
-  auto* textNode = scope.add<TextNode>(
-      {linked(timeline, 0, slotFloat), linked(timeline, 1, slotFloat), floatInput(0.8f), floatInput(1), floatInput(1),
-       floatInput(1), floatInput(0), linked(clear, 0, slotFramebuffer), linked(clear, 1, slotInt),
-       linked(clear, 2, slotInt)},
-      {slotFramebuffer, slotInt, slotInt});
+  auto* textNode =
+      scope.add<TextNode>({linked(timeline, 0, slotFloat), linked(timeline, 1, slotFloat), floatInput(0.8f),
+                           floatInput(1), floatInput(1), floatInput(1), floatInput(0),
+                           linked(clear, 0, slotFramebuffer), linked(clear, 1, slotInt), linked(clear, 2, slotInt)},
+                          {slotFramebuffer, slotInt, slotInt});
   textNode->text = "H";
   mirror(textNode, {7, 8, 9});
   Node* attachmentNode = scope.add<AttachmentNode>(
       {intInput(0), linked(text, 0, slotFramebuffer), linked(text, 1, slotInt), linked(text, 2, slotInt)},
       {slotTexture, slotFramebuffer, slotInt, slotInt});
   mirror(attachmentNode, {-1, 1, 2, 3});
-  auto* history = scope.add<FeedbackPassNode>({constantInt(slotProgram, temporalAaProgram), intInput(width),
-                                               intInput(height), linked(attachment, 0, slotTexture),
-                                               linked(feedback, 1, slotTexture)},
-                                              {slotTexture, slotTexture});
+  auto* history =
+      scope.add<FeedbackPassNode>({constantInt(slotProgram, temporalAaProgram), intInput(width), intInput(height),
+                                   linked(attachment, 0, slotTexture), linked(feedback, 1, slotTexture)},
+                                  {slotTexture, slotTexture});
   // A still camera, now and a frame ago, and full strength.
   for (float f : {0, 0, 0, 0, 0, -1, 0, 1, 0, 60, 0, 0, 0, 0, 0, -1, 0, 1, 0, 1})
     history->inputs[history->inputCount++] = floatInput(f);
@@ -163,7 +163,9 @@ TEST(FramesAfterTheFirst, TimelineClearTextAndHistoryChangeEveryFrame) {
     EXPECT_NEAR(corner[2], blue, 2e-3);
     histories.push_back(history->outputs[1].value.u);
     EXPECT_EQ(history->historyTextures[0], histories.back());
-    if (frame >= 1) { EXPECT_EQ(history->historyTextures[1], histories[frame - 1]) << "reads last frame's history"; }
+    if (frame >= 1) {
+      EXPECT_EQ(history->historyTextures[1], histories[frame - 1]) << "reads last frame's history";
+    }
   }
   stopMusic();
   EXPECT_NE(histories[0], histories[1]);

@@ -136,12 +136,12 @@ TEST_F(GlNodes, BeginAndEndRestoreFramebufferAndViewportAtAnyLevel) {
   inner.destroy();
 }
 
-std::unique_ptr<ClearNode> clearNode(float r, float g, float b, int32_t depth, int32_t fbLink, int32_t fb,
-                                     int32_t w, int32_t h) {
-  return std::unique_ptr<ClearNode>(makeNode<ClearNode>(
-      {floatInput(r), floatInput(g), floatInput(b), intInput(depth),
-       InputSlot{fbLink, Cell{.i = fb}, slotFramebuffer}, intInput(w), intInput(h)},
-      {slotFramebuffer, slotInt, slotInt}));
+std::unique_ptr<ClearNode> clearNode(float r, float g, float b, int32_t depth, int32_t fbLink, int32_t fb, int32_t w,
+                                     int32_t h) {
+  return std::unique_ptr<ClearNode>(
+      makeNode<ClearNode>({floatInput(r), floatInput(g), floatInput(b), intInput(depth),
+                           InputSlot{fbLink, Cell{.i = fb}, slotFramebuffer}, intInput(w), intInput(h)},
+                          {slotFramebuffer, slotInt, slotInt}));
 }
 
 std::vector<float> windowPixel(int x, int y) {
@@ -231,8 +231,8 @@ TEST_F(GlNodes, PyramidAndFeedbackWithoutProgramOnlyMakeTheirTargets) {
     EXPECT_EQ(textureLevelParameter(target->colorTexture(0), 3, GL_TEXTURE_WIDTH), 1) << "a full mip chain";
   }
 
-  std::unique_ptr<FeedbackPassNode> feedback(makeNode<FeedbackPassNode>(
-      {constantInt(slotProgram, -1), intInput(8), intInput(4)}, {slotTexture, slotTexture}));
+  std::unique_ptr<FeedbackPassNode> feedback(
+      makeNode<FeedbackPassNode>({constantInt(slotProgram, -1), intInput(8), intInput(4)}, {slotTexture, slotTexture}));
   feedback->outputs[1].value.i = 555;
   feedback->evaluate();
   EXPECT_EQ(feedback->outputs[1].value.i, 555);
@@ -246,8 +246,8 @@ TEST_F(GlNodes, PyramidAndFeedbackWithoutProgramOnlyMakeTheirTargets) {
 }
 
 TEST_F(GlNodes, ScopesWithoutProgramAreOpaqueRed) {
-  std::unique_ptr<ScopesNode> node(makeNode<ScopesNode>(
-      {constantInt(slotProgram, -1), intInput(5), intInput(7), intInput(1729)}, {slotTexture}));
+  std::unique_ptr<ScopesNode> node(
+      makeNode<ScopesNode>({constantInt(slotProgram, -1), intInput(5), intInput(7), intInput(1729)}, {slotTexture}));
   node->evaluate();
   const GLuint texture = node->outputs[0].value.u;
   EXPECT_EQ(textureLevelParameter(texture, 0, GL_TEXTURE_WIDTH), 924);
@@ -275,8 +275,8 @@ TEST_F(GlNodes, OutputCountsOutsideOneToSixteenAreClamped) {
   } cases[] = {{0, 1}, {20, most}};
   for (const Case& c : cases) {
     std::unique_ptr<PassNode> pass(makeNode<PassNode>({constantInt(slotProgram, -1), intInput(4), intInput(4)}, {}));
-    std::unique_ptr<ScopesNode> scopes(makeNode<ScopesNode>(
-        {constantInt(slotProgram, -1), intInput(5), intInput(7), intInput(1729)}, {}));
+    std::unique_ptr<ScopesNode> scopes(
+        makeNode<ScopesNode>({constantInt(slotProgram, -1), intInput(5), intInput(7), intInput(1729)}, {}));
     for (Node* node : {static_cast<Node*>(pass.get()), static_cast<Node*>(scopes.get())}) {
       for (int32_t j = 0; j < c.outputs; ++j) node->outputs[j].type = slotTexture;
       node->outputCount = c.outputs;
@@ -369,7 +369,9 @@ TEST_F(ImageFiles, TroubleIsReportedOnceAndRetried) {
     auto node = imageNode(c.name);
     if (c.entry == Entry::Empty) std::fclose(std::fopen(path.c_str(), "wb"));
     if (c.entry == Entry::Directory) std::filesystem::create_directory(path);
-    if (c.entry == Entry::Fifo) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }
+    if (c.entry == Entry::Fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
     testing::internal::CaptureStderr();
     for (int run = 0; run < 3; ++run) node->evaluate();
     const std::string reported = testing::internal::GetCapturedStderr();

@@ -12,9 +12,7 @@ inline InputSlot constant(int32_t type, float f) { return InputSlot{notLinked, C
 inline InputSlot constantInt(int32_t type, int32_t i) { return InputSlot{notLinked, Cell{.i = i}, type}; }
 inline InputSlot floatInput(float f) { return constant(slotFloat, f); }
 inline InputSlot intInput(int32_t i) { return constantInt(slotInt, i); }
-inline InputSlot linked(int32_t node, int32_t output, int32_t type) {
-  return InputSlot{node, Cell{.i = output}, type};
-}
+inline InputSlot linked(int32_t node, int32_t output, int32_t type) { return InputSlot{node, Cell{.i = output}, type}; }
 
 // A node of type T with these inputs and outputs of these types; the caller owns it.
 template <class T>

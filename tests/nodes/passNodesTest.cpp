@@ -150,9 +150,9 @@ TEST_F(PassNodes, PassTargetIsGreenWhereTheProgramDrawsNothing) {
 TEST_F(PassNodes, PixelPatternIsDrawnOncePerTargetSize) {
   ensureProgramBuilt(postMixerProgram);
   const GLuint light = filledTexture(4, 4, GL_RGBA32F, {2, 2, 2, 1});
-  std::unique_ptr<PassNode> node(makeNode<PassNode>(
-      {constantInt(slotProgram, postMixerProgram), intInput(16), intInput(8), InputSlot{notLinked, Cell{.u = light}, slotTexture}},
-      {slotTexture}));
+  std::unique_ptr<PassNode> node(makeNode<PassNode>({constantInt(slotProgram, postMixerProgram), intInput(16),
+                                                     intInput(8), InputSlot{notLinked, Cell{.u = light}, slotTexture}},
+                                                    {slotTexture}));
   // Camera (position, direction, up, fov), unused vignette, dirt 1, flare 0,
   // bloom 1, analytic bloom 0, offscreen sun 0, sun angles, colour, strength 0, size.
   addFloats(*node, {0, 0, 0, 0, 0, -1, 0, 1, 0, 60, 1, 1, 0, 1, 0, 0, 0, -0.5f, 0.8f, 1, 1, 1, 0, 0.5f});
@@ -175,8 +175,8 @@ TEST_F(PassNodes, PixelPatternIsDrawnOncePerTargetSize) {
 
 std::unique_ptr<ScreenPassNode> screenPass(int32_t program, std::initializer_list<float> parameters,
                                            int32_t framebuffer, int32_t width, int32_t height) {
-  std::unique_ptr<ScreenPassNode> node(makeNode<ScreenPassNode>({constantInt(slotProgram, program)},
-                                                                {slotFramebuffer, slotInt, slotInt}));
+  std::unique_ptr<ScreenPassNode> node(
+      makeNode<ScreenPassNode>({constantInt(slotProgram, program)}, {slotFramebuffer, slotInt, slotInt}));
   addFloats(*node, parameters);
   node->inputs[node->inputCount++] = InputSlot{unattachedLink, Cell{.i = framebuffer}, slotFramebuffer};
   node->inputs[node->inputCount++] = intInput(width);
@@ -312,8 +312,8 @@ TEST_F(PassNodes, ScreenPassWithoutAFramebufferDrawsNothing) {
 TEST_F(PassNodes, ProgramReadsTheFrameCounterAtLocation100) {
   constexpr int32_t colorGradeProgram = 36;  // dithers with frameIndex at 100
   ensureProgramBuilt(colorGradeProgram);
-  std::unique_ptr<PassNode> node(makeNode<PassNode>(
-      {constantInt(slotProgram, colorGradeProgram), intInput(4), intInput(4)}, {slotTexture}));
+  std::unique_ptr<PassNode> node(
+      makeNode<PassNode>({constantInt(slotProgram, colorGradeProgram), intInput(4), intInput(4)}, {slotTexture}));
   const auto getUniform = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(platform::getProcAddress("glGetUniformiv"));
   for (int32_t frame : {7, 8}) {
     frameCounter = frame;
@@ -325,10 +325,10 @@ TEST_F(PassNodes, ProgramReadsTheFrameCounterAtLocation100) {
 
   constexpr int32_t blendModesProgram = 9;
   ensureProgramBuilt(blendModesProgram);
-  std::unique_ptr<PassNode> blend(makeNode<PassNode>(
-      {constantInt(slotProgram, blendModesProgram), intInput(4), intInput(4), constantInt(slotTexture, 0),
-       constantInt(slotTexture, 0), floatInput(0.5f), floatInput(6)},
-      {slotTexture}));
+  std::unique_ptr<PassNode> blend(
+      makeNode<PassNode>({constantInt(slotProgram, blendModesProgram), intInput(4), intInput(4),
+                          constantInt(slotTexture, 0), constantInt(slotTexture, 0), floatInput(0.5f), floatInput(6)},
+                         {slotTexture}));
   blend->evaluate();
   EXPECT_EQ(uniformValue(blendModesProgram, 100, 1)[0], 6.0f) << "Mode, not the frame counter";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no integer was sent to the float at 100";
@@ -337,8 +337,7 @@ TEST_F(PassNodes, ProgramReadsTheFrameCounterAtLocation100) {
 
 void expectAllNear(const std::vector<float>& pixels, const Rgba& colour, const char* what) {
   ASSERT_FALSE(pixels.empty()) << what;
-  for (size_t i = 0; i < pixels.size(); ++i)
-    ASSERT_NEAR(pixels[i], colour[i % 4], 1e-5) << what << ", value " << i;
+  for (size_t i = 0; i < pixels.size(); ++i) ASSERT_NEAR(pixels[i], colour[i % 4], 1e-5) << what << ", value " << i;
 }
 
 TEST_F(PassNodes, PyramidOfTwoByTwoWritesBothLevelsOfBothTargets) {
@@ -463,14 +462,13 @@ TEST_F(PassNodes, PyramidLevelsBlurTheLevelAboveWithTheirOwnLevelNumber) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, sourceWidth, sourceHeight, 0, GL_RGBA, GL_FLOAT,
-                 picture.pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, sourceWidth, sourceHeight, 0, GL_RGBA, GL_FLOAT, picture.pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    std::unique_ptr<PyramidPassNode> node(makeNode<PyramidPassNode>(
-        {constantInt(slotProgram, bloomPyramidProgram), intInput(w), intInput(h),
-         constantInt(slotTexture, static_cast<int32_t>(source))},
-        {slotTexture}));
+    std::unique_ptr<PyramidPassNode> node(
+        makeNode<PyramidPassNode>({constantInt(slotProgram, bloomPyramidProgram), intInput(w), intInput(h),
+                                   constantInt(slotTexture, static_cast<int32_t>(source))},
+                                  {slotTexture}));
     node->evaluate();
     ASSERT_EQ(node->targets[0]->currentLevel, 3) << "8x4, 4x2, 2x1, 1x1";
     Picture above = picture;
@@ -490,8 +488,8 @@ TEST_F(PassNodes, FeedbackRunsAlternateHistoriesAndReadTheOneBefore) {
   ensureProgramBuilt(temporalAaProgram);
   constexpr float depth = 4;
   const GLuint picture = filledTexture(8, 8, GL_RGBA32F, {0.5f, 0.5f, 0.5f, depth});
-  std::unique_ptr<FeedbackPassNode> node(makeNode<FeedbackPassNode>(
-      {constantInt(slotProgram, -1), intInput(8), intInput(8)}, {slotTexture, slotTexture}));
+  std::unique_ptr<FeedbackPassNode> node(
+      makeNode<FeedbackPassNode>({constantInt(slotProgram, -1), intInput(8), intInput(8)}, {slotTexture, slotTexture}));
   // Camera now and before: position, direction, up, field of view; then the strength.
   addFloats(*node, {0, 0, 0, 0, 0, -1, 0, 1, 0, 60, 0, 0, 0, 0, 0, -1, 0, 1, 0, 1});
   node->inputs[node->inputCount++] = constantInt(slotTexture, static_cast<int32_t>(picture));
@@ -531,10 +529,10 @@ bool whiteNear(const std::vector<float>& pixels, int x, int y, int distance) {
 TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
   ensureProgramBuilt(scopesProgram);
   const GLuint picture = filledTexture(4, 4, GL_RGBA32F, {0.5f, 0.5f, 0.5f, 1});
-  std::unique_ptr<ScopesNode> node(makeNode<ScopesNode>(
-      {constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(0), floatInput(1),
-       constantInt(slotTexture, static_cast<int32_t>(picture))},
-      {slotTexture}));
+  std::unique_ptr<ScopesNode> node(
+      makeNode<ScopesNode>({constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(0),
+                            floatInput(1), constantInt(slotTexture, static_cast<int32_t>(picture))},
+                           {slotTexture}));
   node->evaluate();
   const std::vector<float> pixels = texturePixels(node->outputs[0].value.u);
   ASSERT_EQ(pixels.size(), static_cast<size_t>(scopesWidth) * scopesHeight * 4);
@@ -542,8 +540,10 @@ TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
   size_t white = 0, other = 0;
   for (size_t i = 0; i < pixels.size(); i += 4) {
     const Rgba p(pixels.begin() + i, pixels.begin() + i + 4);
-    if (p == Rgba{1, 1, 1, 1}) ++white;
-    else if (p != Rgba{0, 0, 0, 1}) ++other;
+    if (p == Rgba{1, 1, 1, 1})
+      ++white;
+    else if (p != Rgba{0, 0, 0, 1})
+      ++other;
   }
   EXPECT_EQ(other, 0u) << "black and white only";
 
@@ -554,18 +554,28 @@ TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
     const char* what;
     double u, v;
   } marks[] = {
-      {"10 % line", 0.02, 0.1},         {"10 % line end", 0.63, 0.1},    {"90 % line", 0.3, 0.9},
-      {"outer ellipse top", 0.82, 1.0}, {"outer ellipse right", 1.0, 0.5}, {"outer ellipse left", 0.64, 0.5},
-      {"inner ellipse top", 0.82, 0.875}, {"inner ellipse bottom", 0.82, 0.125}, {"centre", 0.82, 0.5},
-      {"diagonal end", 0.6985, 0.1315}, {"other diagonal end", 0.98344, 0.2785},
+      {"10 % line", 0.02, 0.1},
+      {"10 % line end", 0.63, 0.1},
+      {"90 % line", 0.3, 0.9},
+      {"outer ellipse top", 0.82, 1.0},
+      {"outer ellipse right", 1.0, 0.5},
+      {"outer ellipse left", 0.64, 0.5},
+      {"inner ellipse top", 0.82, 0.875},
+      {"inner ellipse bottom", 0.82, 0.125},
+      {"centre", 0.82, 0.5},
+      {"diagonal end", 0.6985, 0.1315},
+      {"other diagonal end", 0.98344, 0.2785},
   };
   for (const Mark& m : marks) EXPECT_TRUE(whiteNear(pixels, x(m.u), y(m.v), 1)) << m.what;
   struct Gap {
     const char* what;
     double u, v;
   } gaps[] = {
-      {"waveform area", 0.3, 0.5}, {"past the 10 % line", 0.66, 0.1}, {"between the ellipses", 0.82, 0.95},
-      {"inside the inner ellipse", 0.82, 0.3}, {"corner", 0.99, 0.99},
+      {"waveform area", 0.3, 0.5},
+      {"past the 10 % line", 0.66, 0.1},
+      {"between the ellipses", 0.82, 0.95},
+      {"inside the inner ellipse", 0.82, 0.3},
+      {"corner", 0.99, 0.99},
   };
   for (const Gap& g : gaps) EXPECT_FALSE(whiteNear(pixels, x(g.u), y(g.v), 2)) << g.what;
   // Lines, not areas: two full-width lines and two ellipses are a few
@@ -574,7 +584,6 @@ TEST_F(PassNodes, ScopesWithoutPointsShowOnlyTheGraticule) {
   EXPECT_LT(white, 6000u);
   glDeleteTextures(1, &picture);
 }
-
 
 // The node sends its point count to the program at 101 as well as drawing
 // that many points: every point of a grey picture lands in the parade, one
@@ -585,10 +594,10 @@ TEST_F(PassNodes, ScopesNodePlacesAsManyPointsAsItsCount) {
   const GLuint picture = filledTexture(4, 4, GL_RGBA32F, {0.25f, 0.25f, 0.25f, 1});
   for (int32_t count : {300, 1729}) {
     SCOPED_TRACE(testing::Message() << count << " points");
-    std::unique_ptr<ScopesNode> node(makeNode<ScopesNode>(
-        {constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(count), floatInput(1),
-         constantInt(slotTexture, static_cast<int32_t>(picture))},
-        {slotTexture}));
+    std::unique_ptr<ScopesNode> node(
+        makeNode<ScopesNode>({constantInt(slotProgram, scopesProgram), intInput(5), intInput(7), intInput(count),
+                              floatInput(1), constantInt(slotTexture, static_cast<int32_t>(picture))},
+                             {slotTexture}));
     node->evaluate();
     EXPECT_EQ(uniformValue(scopesProgram, 101, 1)[0], static_cast<float>(count));
     const std::vector<float> pixels = texturePixels(node->outputs[0].value.u);

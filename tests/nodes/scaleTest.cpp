@@ -17,7 +17,7 @@ TEST_F(TargetScale, SizesRoundAndNeverVanish) {
   struct Case {
     double scale;
     int32_t authored, scaled;
-  } cases[] = {{1, 1920, 1920}, {1, 810, 810}, {0.5, 1920, 960}, {0.25, 810, 203},  // 202.5 rounds up
+  } cases[] = {{1, 1920, 1920}, {1, 810, 810},   {0.5, 1920, 960}, {0.25, 810, 203},  // 202.5 rounds up
                {0.5, 1, 1},     {0.001, 924, 1}, {0.1, 1024, 102}};
   for (const Case& c : cases) {
     targetScale = c.scale;

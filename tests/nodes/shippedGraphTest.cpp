@@ -77,10 +77,18 @@ TEST(ShippedGraph, RunsWithoutGlErrorsAndEveryPassHasATarget) {
     stopMusic();
     for (int32_t i = 0; i < graph->nodes.size(); ++i) {
       Node* node = graph->nodes[i];
-      if (auto* pass = dynamic_cast<PassNode*>(node)) { EXPECT_NE(pass->target, nullptr) << i; }
-      if (auto* pyramid = dynamic_cast<PyramidPassNode*>(node)) { EXPECT_NE(pyramid->targets[1], nullptr) << i; }
-      if (auto* feedback = dynamic_cast<FeedbackPassNode*>(node)) { EXPECT_NE(feedback->target, nullptr) << i; }
-      if (auto* scopes = dynamic_cast<ScopesNode*>(node)) { EXPECT_NE(scopes->target, nullptr) << i; }
+      if (auto* pass = dynamic_cast<PassNode*>(node)) {
+        EXPECT_NE(pass->target, nullptr) << i;
+      }
+      if (auto* pyramid = dynamic_cast<PyramidPassNode*>(node)) {
+        EXPECT_NE(pyramid->targets[1], nullptr) << i;
+      }
+      if (auto* feedback = dynamic_cast<FeedbackPassNode*>(node)) {
+        EXPECT_NE(feedback->target, nullptr) << i;
+      }
+      if (auto* scopes = dynamic_cast<ScopesNode*>(node)) {
+        EXPECT_NE(scopes->target, nullptr) << i;
+      }
     }
     for (int32_t i : {28, 32, 33, 34, 36, 37, 38, 39, 40})
       EXPECT_TRUE(static_cast<ImageNode*>(graph->nodes[i])->loaded) << "image node " << i;

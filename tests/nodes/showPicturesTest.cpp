@@ -57,8 +57,10 @@ double largestMipmapFringe(const Rgba& p, int size) {
           alpha += q[3] / 255.0;
           if (q[3] == 0) ++transparent;
           for (int c = 0; c < 3; ++c) {
-            if (q[3] == 0) hidden[c] += q[c];
-            else visible[c] += q[c] * q[3] / 255.0;
+            if (q[3] == 0)
+              hidden[c] += q[c];
+            else
+              visible[c] += q[c] * q[3] / 255.0;
           }
         }
       if (transparent == 0 || transparent == n) continue;

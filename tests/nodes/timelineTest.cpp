@@ -41,12 +41,9 @@ TEST(TimelineTest, EveryModeOnFourKeys) {
     float u;
     float byMode[5];
   } rows[] = {
-      {-0.5f, {0, -5, -5, -5, -5}},
-      {0.25f, {0, 2.5f, 1.796875f, 1.43306f, 2.5f}},
-      {0.5f, {0, 5, 4.375f, 3.75f, 5}},
-      {1.0f, {10, 10, 10, 10, 10}},
-      {1.5f, {10, 15, 16.875f, 18.75f, 15}},
-      {2.5f, {20, 10, 10.625f, 11.25f, 10}},
+      {-0.5f, {0, -5, -5, -5, -5}},          {0.25f, {0, 2.5f, 1.796875f, 1.43306f, 2.5f}},
+      {0.5f, {0, 5, 4.375f, 3.75f, 5}},      {1.0f, {10, 10, 10, 10, 10}},
+      {1.5f, {10, 15, 16.875f, 18.75f, 15}}, {2.5f, {20, 10, 10.625f, 11.25f, 10}},
       {3.5f, {0, -10, 6.875f, 3.75f, -10}},
   };
   for (const Row& row : rows)
@@ -58,8 +55,8 @@ TEST(TimelineTest, EveryModeOnFourKeys) {
 // Two keys at one time make a segment of no length: every mode stays
 // finite around it (the time has crossed it: its later key holds).
 TEST(TimelineTest, KeysSharingATimeDivideByNothing) {
-  for (const Track& keys : {track({{0, 0}, {1, 10}, {1, 20}, {2, 30}}), track({{1, 10}, {1, 20}}),
-                            track({{0, 0}, {1, 10}, {1, 20}})}) {
+  for (const Track& keys :
+       {track({{0, 0}, {1, 10}, {1, 20}, {2, 30}}), track({{1, 10}, {1, 20}}), track({{0, 0}, {1, 10}, {1, 20}})}) {
     for (float u : {-0.5f, 0.5f, 1.0f, 1.5f, 2.5f})
       for (int32_t mode = 0; mode < 5; ++mode) {
         const float value = valueAt(keys, mode, u);
@@ -146,8 +143,7 @@ TEST(TimelineTest, ThreeComponentTrackWritesAllItsOutputs) {
   }
   const float halfway[3] = {2, 20, 200};
   for (int32_t blend : {0, 1, 2}) {
-    std::unique_ptr<TimelineNode> node(makeNode<TimelineNode>({floatInput(0.5f), floatInput(0)},
-                                                              {1, 1, 1, 1, 1, 1}));
+    std::unique_ptr<TimelineNode> node(makeNode<TimelineNode>({floatInput(0.5f), floatInput(0)}, {1, 1, 1, 1, 1, 1}));
     for (int j = 0; j < 6; ++j) node->outputs[j].value.f = 4;
     Clip clip;
     clip.length = 10;
@@ -236,8 +232,12 @@ TEST_F(ShippedTimeline, ImageLayerAndGradingOverTheShow) {
       EXPECT_EQ(output(9), 0) << beat;
       EXPECT_FLOAT_EQ(output(10), 0.5f) << beat;
     }
-    if (beat >= 31 && beat < 48) { EXPECT_EQ(output(8), 0) << "layer faded out at " << beat; }
-    if (beat > 131.5f) { EXPECT_LT(output(17), 0) << "gain below 0 at " << beat; }
+    if (beat >= 31 && beat < 48) {
+      EXPECT_EQ(output(8), 0) << "layer faded out at " << beat;
+    }
+    if (beat > 131.5f) {
+      EXPECT_LT(output(17), 0) << "gain below 0 at " << beat;
+    }
   }
 }
 

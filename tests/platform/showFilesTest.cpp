@@ -37,11 +37,11 @@ TEST_F(ShowFileFolders, FirstFolderThatHoldsTheNameWins) {
   struct Case {
     std::string name, expected;
   } cases[] = {
-      {"music.ogg", first + "/music.ogg"},                // in both: the first
-      {"data/picture.png", second + "/data/picture.png"}, // only in the second, below a folder the first has too
-      {"only-here", second + "/only-here"},               // folders count
-      {"data/missing.png", "data/missing.png"},           // nowhere: as named, for the report
-      {second + "/music.ogg", second + "/music.ogg"},     // absolute: as it is
+      {"music.ogg", first + "/music.ogg"},                 // in both: the first
+      {"data/picture.png", second + "/data/picture.png"},  // only in the second, below a folder the first has too
+      {"only-here", second + "/only-here"},                // folders count
+      {"data/missing.png", "data/missing.png"},            // nowhere: as named, for the report
+      {second + "/music.ogg", second + "/music.ogg"},      // absolute: as it is
   };
   for (const Case& c : cases) EXPECT_EQ(platform::findShowFileIn(c.name, search), c.expected) << c.name;
   // A folder given with its separator is not doubled.

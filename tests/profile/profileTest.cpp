@@ -90,9 +90,9 @@ TEST(Profile, RunsAgreeWithTheGraphsRunFlagsAndTheTraceIsJson) {
 TEST(Profile, PlayerWritesATraceNamingEveryNodeThatRan) {
   const auto path = std::filesystem::temp_directory_path() / "brantivo-profile-player.json";
   std::filesystem::remove(path);
-  const PlayerRun run = runPlayer("--headless --mode 64x36 --scale 0.0625 --start 10 --frames 3 --profile " +
-                                      path.string(),
-                                  std::string(BRANTIVO_BUILD_DIR) + "/show-root");
+  const PlayerRun run =
+      runPlayer("--headless --mode 64x36 --scale 0.0625 --start 10 --frames 3 --profile " + path.string(),
+                std::string(BRANTIVO_BUILD_DIR) + "/show-root");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("5 PassNode (program 44)"), std::string::npos) << "the table:\n" << run.output;
   const json trace = readJson(path);

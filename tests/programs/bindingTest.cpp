@@ -72,7 +72,7 @@ TEST(ProgramBindingTest, FloatsGatherIntoTheSlotsOfProgram35) {
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
   EXPECT_EQ(static_cast<GLuint>(current), program);
-  const std::vector<std::vector<float>> expected = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10},
+  const std::vector<std::vector<float>> expected = {{1, 2, 3},    {4, 5, 6},    {7, 8, 9},    {10},
                                                     {11, 12, 13}, {14, 15, 16}, {17, 18, 19}, {20}};
   ASSERT_EQ(rows.slotCount, static_cast<int32_t>(expected.size()));
   for (int32_t s = 0; s < rows.slotCount; ++s)
@@ -111,7 +111,9 @@ TEST(ProgramBindingTest, ConstantSwitchesAreCompiledInAndNotSent) {
         continue;  // compiled in
       }
       if (slot.location == 814) {
-        if (std::isnan(flare)) { EXPECT_TRUE(std::isnan(uniformValue(drawn, slot)[0])); }
+        if (std::isnan(flare)) {
+          EXPECT_TRUE(std::isnan(uniformValue(drawn, slot)[0]));
+        }
         continue;
       }
       std::vector<float> values;

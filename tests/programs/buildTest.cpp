@@ -54,7 +54,8 @@ TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
   // Temporal antialiasing reprojects with the camera; its frame number sits at location 0.
   EXPECT_TRUE(programUsesLocation(35, 1));
   EXPECT_EQ(expectedShaders, 97);
-  EXPECT_EQ(static_cast<int32_t>(shaders.size()), expectedShaders) << "every stage entry has a shader object of its own";
+  EXPECT_EQ(static_cast<int32_t>(shaders.size()), expectedShaders)
+      << "every stage entry has a shader object of its own";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -88,16 +89,15 @@ TEST(ProgramBuildTest, ParameterSlotsMatchTheDeclarationsOfEveryProgram) {
 TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
   ASSERT_TRUE(useHeadlessGl());
   if (!graph) createGraph();
-  const GLuint program = buildProbeProgram(
-      {{GL_VERTEX_SHADER, stageFile(fullscreenStageFile)},
-       {GL_FRAGMENT_SHADER,
-        "#version 430\n"
-        "layout(location = 0) uniform float atZero;\n"
-        "layout(location = 5) uniform vec3 used;\n"
-        "layout(location = 7) uniform float removed;\n"
-        "layout(location = 10) uniform float pair[2];\n"
-        "out vec4 color;\n"
-        "void main() { color = vec4(used, atZero + pair[0] + pair[1]); }\n"}});
+  const GLuint program = buildProbeProgram({{GL_VERTEX_SHADER, stageFile(fullscreenStageFile)},
+                                            {GL_FRAGMENT_SHADER,
+                                             "#version 430\n"
+                                             "layout(location = 0) uniform float atZero;\n"
+                                             "layout(location = 5) uniform vec3 used;\n"
+                                             "layout(location = 7) uniform float removed;\n"
+                                             "layout(location = 10) uniform float pair[2];\n"
+                                             "out vec4 color;\n"
+                                             "void main() { color = vec4(used, atZero + pair[0] + pair[1]); }\n"}});
   ASSERT_NE(program, 0u);
 
   // Lists up to a far index appear empty in between.
@@ -117,8 +117,7 @@ TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
   EXPECT_EQ(recorded, (std::multiset<int32_t>{5, 10}));
   EXPECT_TRUE(programUsesLocation(far, 5));
   EXPECT_TRUE(programUsesLocation(far, 10));
-  for (int32_t location : {0, 7, 11, -1})
-    EXPECT_FALSE(programUsesLocation(far, location)) << location;
+  for (int32_t location : {0, 7, 11, -1}) EXPECT_FALSE(programUsesLocation(far, location)) << location;
   EXPECT_FALSE(programUsesLocation(far + 1, 5)) << "an index past the lists uses nothing";
 }
 

@@ -47,7 +47,6 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-
 // What the comparison needs of a video: its frames' times, its pictures as
 // RGB and its sound as decoded 16-bit samples (through the ffmpeg tools).
 struct Decoded {
@@ -72,7 +71,8 @@ Decoded decode(const fs::path& video) {
   runCommand("ffmpeg -y -v error -i " + q + " -map 0:a -f s16le '" + pcm.string() + "'");
   const std::string pixels = fileText(rgb);
   const size_t frameBytes = static_cast<size_t>(width) * height * 3;
-  for (size_t at = 0; at + frameBytes <= pixels.size(); at += frameBytes) d.pictures.push_back(pixels.substr(at, frameBytes));
+  for (size_t at = 0; at + frameBytes <= pixels.size(); at += frameBytes)
+    d.pictures.push_back(pixels.substr(at, frameBytes));
   d.sound = fileText(pcm);
   fs::remove(rgb);
   fs::remove(pcm);
@@ -96,7 +96,8 @@ class RenderFarm : public testing::Test {
   // The range rendered whole, once per test program, on first use.
   static void renderWhole() {
     if (!wholeRender.pictures.empty()) return;
-    const PlayerRun whole = runPlayer("--render " + (folder / "whole.mp4").string() + " --quiet " + rangeOptions, showRoot);
+    const PlayerRun whole =
+        runPlayer("--render " + (folder / "whole.mp4").string() + " --quiet " + rangeOptions, showRoot);
     ASSERT_EQ(whole.exitCode, 0) << whole.output;
     wholeRender = decode(folder / "whole.mp4");
   }
@@ -113,8 +114,8 @@ class RenderFarm : public testing::Test {
     ASSERT_FALSE(wholeRender.pictures.empty());
     EXPECT_EQ(d.frameTimes, wholeRender.frameTimes);
     ASSERT_EQ(d.pictures.size(), wholeRender.pictures.size());
-    EXPECT_TRUE(d.sound == wholeRender.sound) << "sound: " << d.sound.size() << " bytes, whole "
-                                              << wholeRender.sound.size();
+    EXPECT_TRUE(d.sound == wholeRender.sound)
+        << "sound: " << d.sound.size() << " bytes, whole " << wholeRender.sound.size();
     const long total = static_cast<long>(d.pictures.size());
     const long firstSeam = segmentFrames(total, 2, segments).first;
     double worstSeam = INFINITY, worst = INFINITY;
@@ -238,12 +239,11 @@ TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
   const fs::path f = folder / "refusals";
   const std::string small = " --quiet --scale 0.25 --fps 5 --from 56";
   const std::string hello = std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json";
-  for (const std::string& run :
-       {std::string("s.mp4 --segment 1/2 --preroll 0 --to 58 --mode 64x28"),
-        std::string("s.mp4 --segment 2/2 --preroll 0 --to 58 --mode 64x28"),
-        std::string("range.mp4 --segment 2/2 --preroll 0 --to 59 --mode 64x28"),
-        std::string("size.mp4 --segment 2/2 --preroll 0 --to 58 --mode 96x40"),
-        std::string("plain.mp4 --to 58 --mode 64x28")}) {
+  for (const std::string& run : {std::string("s.mp4 --segment 1/2 --preroll 0 --to 58 --mode 64x28"),
+                                 std::string("s.mp4 --segment 2/2 --preroll 0 --to 58 --mode 64x28"),
+                                 std::string("range.mp4 --segment 2/2 --preroll 0 --to 59 --mode 64x28"),
+                                 std::string("size.mp4 --segment 2/2 --preroll 0 --to 58 --mode 96x40"),
+                                 std::string("plain.mp4 --to 58 --mode 64x28")}) {
     const PlayerRun r = runPlayer("--render " + (f / run).string() + small, showRoot);
     ASSERT_EQ(r.exitCode, 0) << run << "\n" << r.output;
   }
@@ -251,7 +251,8 @@ TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
   std::ofstream(f / "text.mp4") << "not a video";
   const std::string segment = fileText(two);
   std::ofstream(f / "cut.segment-2-of-2.mp4", std::ios::binary) << segment.substr(0, segment.size() * 3 / 4);
-  const PlayerRun whole = runPlayer("--join " + (f / "good.mp4").string() + " " + two + " " + one + " --quiet", showRoot);
+  const PlayerRun whole =
+      runPlayer("--join " + (f / "good.mp4").string() + " " + two + " " + one + " --quiet", showRoot);
   ASSERT_EQ(whole.exitCode, 0) << "the segments in any order: " << whole.output;
 
   const struct {
@@ -261,7 +262,8 @@ TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
       {one + " " + (f / "none.mp4").string(), (f / "none.mp4").string() + ": missing"},
       {one + " " + (f / "text.mp4").string(), (f / "text.mp4").string() + ": not a video file"},
       {one + " " + (f / "plain.mp4").string(), "plain.mp4: not a segment of a render"},
-      {one + " " + (f / "range.segment-2-of-2.mp4").string(), "range.segment-2-of-2.mp4: from another render (beats 56 to 59"},
+      {one + " " + (f / "range.segment-2-of-2.mp4").string(),
+       "range.segment-2-of-2.mp4: from another render (beats 56 to 59"},
       {one + " " + (f / "size.segment-2-of-2.mp4").string(), "size.segment-2-of-2.mp4: from another render"},
       {one + " " + two + " --show " + hello, "s.segment-1-of-2.mp4: drawn from another show"},
       {one, "s.segment-1-of-2.mp4: segment 1 of 2, but 1 segments were given"},
@@ -302,18 +304,21 @@ class OwnSlurm {
     }
     chmod(key.c_str(), 0400);
     socket = (folder / "munge.socket").string();
-    const PlayerRun munge = runCommand("munged --key-file='" + key.string() + "' --socket='" + socket + "' --pid-file='" +
-                                   (folder / "munged.pid").string() + "' --log-file='" + (folder / "log/munged.log").string() +
-                                   "' --seed-file='" + (folder / "munged.seed").string() + "' -f");
+    const PlayerRun munge =
+        runCommand("munged --key-file='" + key.string() + "' --socket='" + socket + "' --pid-file='" +
+                   (folder / "munged.pid").string() + "' --log-file='" + (folder / "log/munged.log").string() +
+                   "' --seed-file='" + (folder / "munged.seed").string() + "' -f");
     if (munge.exitCode != 0) return "munged: " + munge.output;
     const int port = 20000 + static_cast<int>(getpid() % 10000) * 2;
     std::ofstream conf(folder / "slurm.conf");
     conf << "ClusterName=brantivo-test\nSlurmctldHost=" << name << "\nSlurmUser=root\nAuthType=auth/munge\n"
          << "AuthInfo=socket=" << socket << "\nCredType=cred/munge\nStateSaveLocation=" << (folder / "state").string()
-         << "\nSlurmdSpoolDir=" << (folder / "spool").string() << "\nSlurmctldPidFile=" << (folder / "slurmctld.pid").string()
-         << "\nSlurmdPidFile=" << (folder / "slurmd.pid").string() << "\nSlurmctldLogFile="
-         << (folder / "log/slurmctld.log").string() << "\nSlurmdLogFile=" << (folder / "log/slurmd.log").string()
-         << "\nSlurmctldPort=" << port << "\nSlurmdPort=" << port + 1
+         << "\nSlurmdSpoolDir=" << (folder / "spool").string()
+         << "\nSlurmctldPidFile=" << (folder / "slurmctld.pid").string()
+         << "\nSlurmdPidFile=" << (folder / "slurmd.pid").string()
+         << "\nSlurmctldLogFile=" << (folder / "log/slurmctld.log").string()
+         << "\nSlurmdLogFile=" << (folder / "log/slurmd.log").string() << "\nSlurmctldPort=" << port
+         << "\nSlurmdPort=" << port + 1
          << "\nProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\nSelectType=select/cons_tres\n"
          << "SelectTypeParameters=CR_Core\nJobAcctGatherType=jobacct_gather/none\nReturnToService=2\n"
          << "MpiDefault=none\nNodeName=" << name << " CPUs=2 RealMemory=4000 State=UNKNOWN\n"

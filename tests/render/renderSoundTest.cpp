@@ -55,7 +55,8 @@ TEST(RenderSoundTest, KicksFallOnTheirBeatsAtEveryRate) {
   for (int fps : {24, 30, 60}) {
     SCOPED_TRACE(fps);
     const fs::path wav = folder / ("sound-" + std::to_string(fps) + ".wav");
-    const PlayerRun run = runPlayer("--render " + wav.string() + " --fps " + std::to_string(fps) + " --from 20.25 --to 30 --quiet", showRoot);
+    const PlayerRun run = runPlayer(
+        "--render " + wav.string() + " --fps " + std::to_string(fps) + " --from 20.25 --to 30 --quiet", showRoot);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<int16_t> sound = readWav(wav);
     // Exactly the span of the frames drawn, starting at the sample of --from.

@@ -136,7 +136,8 @@ double meanAbsoluteError(const std::vector<uint8_t>& a, const std::vector<uint8_
 TEST(RenderVideoTest, ShortRenderHoldsTheRangeAndMatchesAScreenshot) {
   const fs::path folder = freshFolder("video");
   const fs::path mp4 = folder / "cut.mp4", png = folder / "beat51.png";
-  const PlayerRun render = runPlayer("--render " + mp4.string() + " --mode 320x180 --fps 5 --from 51 --to 53", showRoot);
+  const PlayerRun render =
+      runPlayer("--render " + mp4.string() + " --mode 320x180 --fps 5 --from 51 --to 53", showRoot);
   ASSERT_EQ(render.exitCode, 0) << render.output;
   EXPECT_NE(render.output.find("wrote " + mp4.string() + ": 5 frames, 1.00 s"), std::string::npos) << render.output;
   const PlayerRun shot =
@@ -172,9 +173,9 @@ TEST(RenderVideoTest, ShortRenderHoldsTheRangeAndMatchesAScreenshot) {
 TEST(RenderVideoTest, PictureRendersAreDeterministic) {
   const fs::path folder = freshFolder("pictures");
   for (const char* run : {"a", "b"}) {
-    const PlayerRun render = runPlayer("--render " + (folder / run).string() +
-                                           "/shot-%03d.png --mode 160x90 --fps 30 --from 51.9 --to 52 --quiet",
-                                       showRoot);
+    const PlayerRun render = runPlayer(
+        "--render " + (folder / run).string() + "/shot-%03d.png --mode 160x90 --fps 30 --from 51.9 --to 52 --quiet",
+        showRoot);
     ASSERT_EQ(render.exitCode, 0) << render.output;
   }
   for (const char* name : {"shot-000.png", "shot-001.png"}) {
@@ -213,8 +214,8 @@ pid_t spawnPlayer(const std::vector<std::string>& arguments, int& errorPipe) {
 TEST(RenderVideoTest, InterruptedRenderLeavesAPlayablePartialVideo) {
   const fs::path mp4 = freshFolder("interrupt") / "partial.mp4";
   int errorPipe = -1;
-  const pid_t pid = spawnPlayer({"--render", mp4.string(), "--mode", "160x90", "--fps", "6", "--from", "10", "--to", "20"},
-                                errorPipe);
+  const pid_t pid = spawnPlayer(
+      {"--render", mp4.string(), "--mode", "160x90", "--fps", "6", "--from", "10", "--to", "20"}, errorPipe);
   ASSERT_GT(pid, 0);
   std::FILE* errors = fdopen(errorPipe, "r");
   std::string output;
@@ -281,8 +282,9 @@ TEST(RenderVideoTest, StoryboardTilesAreFirstFramesOfTheirBeats) {
   std::vector<std::vector<uint8_t>> tiles;
   for (int beat : {24, 32, 40}) {
     const fs::path shot = folder / (std::to_string(beat) + ".png");
-    const PlayerRun first = runPlayer("--headless" + size + " --start " + std::to_string(beat) +
-                                          " --frames 1 --screenshot " + shot.string(), showRoot);
+    const PlayerRun first = runPlayer(
+        "--headless" + size + " --start " + std::to_string(beat) + " --frames 1 --screenshot " + shot.string(),
+        showRoot);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     int shotWidth = 0, shotHeight = 0;
     const std::vector<uint8_t> expected = readPng(shot, shotWidth, shotHeight);
@@ -363,9 +365,11 @@ TEST(RenderVideoTest, KilledRenderLeavesAPlayableVideoUpToItsLastPart) {
     // bounds above are held, not a multiple of the keyframe interval.
     EXPECT_GT(decoded.soundSamples, 0);
     int probeExit = -1;
-    const std::string probe =
-        commandOutput("ffprobe -v error -count_frames -select_streams v -show_entries "
-                      "stream=codec_name,nb_read_frames -of csv=p=0 '" + video.string() + "'", probeExit);
+    const std::string probe = commandOutput(
+        "ffprobe -v error -count_frames -select_streams v -show_entries "
+        "stream=codec_name,nb_read_frames -of csv=p=0 '" +
+            video.string() + "'",
+        probeExit);
     EXPECT_EQ(probeExit, 0) << probe;
     EXPECT_EQ(probe, "h264," + std::to_string(frames) + "\n") << "ffprobe's count differs from the decoder's";
   }
@@ -410,7 +414,8 @@ TEST(RenderVideoTest, RunWithoutDisplayRendersTheShowToAVideo) {
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
-  ASSERT_EQ(shell(here + "env -u DISPLAY -u WAYLAND_DISPLAY " + launch + " --from 10 --to 10.05 --mode 64x36 --quiet"), 0)
+  ASSERT_EQ(shell(here + "env -u DISPLAY -u WAYLAND_DISPLAY " + launch + " --from 10 --to 10.05 --mode 64x36 --quiet"),
+            0)
       << output;
   EXPECT_NE(output.find("No display here"), std::string::npos) << output;
   EXPECT_NE(output.find("Watch it with"), std::string::npos) << output;

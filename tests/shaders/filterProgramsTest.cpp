@@ -18,6 +18,7 @@ namespace {
 using Rgba = std::array<float, 4>;
 constexpr float pi = 3.14159265f;
 
+// clang-format off
 const char* const filterStages[] = {
     "08_AddInputs.frag.glsl",      "10_SsaoUpsample.frag.glsl",       "11_BlurVertical.frag.glsl",
     "12_BlurHorizontal.frag.glsl", "15_CopyTwo.frag.glsl",            "16_VectorSmear.frag.glsl",
@@ -29,6 +30,7 @@ const char* const filterStages[] = {
     "40_ScalePattern.frag.glsl",   "41_FourCornerGradient.frag.glsl", "42_HalfPlane.frag.glsl",
     "43_NoiseImage.frag.glsl",     "45_SolidColor.frag.glsl",         "47_Arrows.frag.glsl",
 };
+// clang-format on
 
 GLuint buildFragment(const std::string& fragmentText) {
   return buildProbeProgram({{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")}, {GL_FRAGMENT_SHADER, fragmentText}});
@@ -70,7 +72,8 @@ Image randomImage(int w, int h, unsigned seed) {
 Image imageOf(int w, int h, const std::function<Rgba(int, int)>& texel) {
   Image image{w, h, std::vector<float>(static_cast<std::size_t>(w) * h * 4)};
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) std::copy_n(texel(x, y).begin(), 4, &image.px[(static_cast<std::size_t>(y) * w + x) * 4]);
+    for (int x = 0; x < w; ++x)
+      std::copy_n(texel(x, y).begin(), 4, &image.px[(static_cast<std::size_t>(y) * w + x) * 4]);
   return image;
 }
 
@@ -216,13 +219,15 @@ TEST(FilterProgramsTest, PerPixelCombinationsMatchTheirFormulas) {
     std::function<Rgba(int, int)> reference;
   };
   const Case cases[] = {
-      {"22_LumaMask.frag.glsl", {},
+      {"22_LumaMask.frag.glsl",
+       {},
        [&](int x, int y) {
          const Rgba m = b.at(x, y), c = a.at(x, y);
          const float k = std::clamp((m[0] + m[1] + m[2]) / 3.0f, 0.0f, 1.0f);
          return Rgba{c[0] * k, c[1] * k, c[2] * k, c[3] * k};
        }},
-      {"29_AlphaOver.frag.glsl", {},
+      {"29_AlphaOver.frag.glsl",
+       {},
        [&](int x, int y) {
          const Rgba bg = a.at(x, y), over = b.at(x, y);
          Rgba r;
@@ -230,7 +235,8 @@ TEST(FilterProgramsTest, PerPixelCombinationsMatchTheirFormulas) {
          r[3] = std::max(bg[3], over[3]);
          return r;
        }},
-      {"28_SsaoApply.frag.glsl", {},  // defaults: falloff 2, strength 0.95
+      {"28_SsaoApply.frag.glsl",
+       {},  // defaults: falloff 2, strength 0.95
        [&](int x, int y) {
          const Rgba c = a.at(x, y);
          const float shade = 1.0f - 0.95f * (1.0f - std::pow(b.at(x, y)[0], 2.0f));
@@ -269,10 +275,12 @@ TEST(FilterProgramsTest, PerPixelCombinationsMatchTheirFormulas) {
   };
   for (const Case& c : cases) expectImage(run(c.file, w, h, c.uniforms), c.reference, 4e-3f, c.file);
   // Sharpening by 0 and distorting by mixval 0 pass the image through.
-  expectImage(run("32_Sharpen.frag.glsl", w, h, [] { glUniform1f(102, 0.0f); }), [&](int x, int y) { return a.at(x, y); },
-              1e-6f, "Sharpen 0");
-  expectImage(run("33_WaveDistort.frag.glsl", w, h, [] { glUniform1f(102, 0.0f); }),
-              [&](int x, int y) { return a.at(x, y); }, 1e-6f, "WaveDistort mixval 0");
+  expectImage(
+      run("32_Sharpen.frag.glsl", w, h, [] { glUniform1f(102, 0.0f); }), [&](int x, int y) { return a.at(x, y); },
+      1e-6f, "Sharpen 0");
+  expectImage(
+      run("33_WaveDistort.frag.glsl", w, h, [] { glUniform1f(102, 0.0f); }), [&](int x, int y) { return a.at(x, y); },
+      1e-6f, "WaveDistort mixval 0");
 }
 
 TEST(FilterProgramsTest, CopyTwoWritesBothInputsToTheirTargets) {
@@ -280,8 +288,10 @@ TEST(FilterProgramsTest, CopyTwoWritesBothInputsToTheirTargets) {
   const int w = 6, h = 5;
   const Image first = randomImage(w, h, 21), second = randomImage(w, h, 22), decoy = randomImage(w, h, 23);
   bindInputs({{0, &first}, {1, &decoy}, {2, &second}});  // the second input sits on unit 2
-  expectImage(run("15_CopyTwo.frag.glsl", w, h, {}, 2, 0), [&](int x, int y) { return first.at(x, y); }, 0, "out0");
-  expectImage(run("15_CopyTwo.frag.glsl", w, h, {}, 2, 1), [&](int x, int y) { return second.at(x, y); }, 0, "out1");
+  expectImage(
+      run("15_CopyTwo.frag.glsl", w, h, {}, 2, 0), [&](int x, int y) { return first.at(x, y); }, 0, "out0");
+  expectImage(
+      run("15_CopyTwo.frag.glsl", w, h, {}, 2, 1), [&](int x, int y) { return second.at(x, y); }, 0, "out1");
 }
 
 TEST(FilterProgramsTest, BlursSpreadAnImpulseOverThirtyNineTapsWithTheirFixedGain) {
@@ -300,11 +310,14 @@ TEST(FilterProgramsTest, BlursSpreadAnImpulseOverThirtyNineTapsWithTheirFixedGai
     });
     bindInputs({{0, &impulse}});
     const Image out = run(c.file, w, h);
-    expectImage(out, [&](int x, int y) {
-      const int distance = std::abs((c.horizontal ? x : y) - spike);
-      const float v = distance < 20 ? 1.0f / 31.5f : 0.0f;
-      return Rgba{v, 2 * v, 0, v};
-    }, 2e-4f, c.file);  // taps at i/1280 land within float rounding of texel centres
+    expectImage(
+        out,
+        [&](int x, int y) {
+          const int distance = std::abs((c.horizontal ? x : y) - spike);
+          const float v = distance < 20 ? 1.0f / 31.5f : 0.0f;
+          return Rgba{v, 2 * v, 0, v};
+        },
+        2e-4f, c.file);  // taps at i/1280 land within float rounding of texel centres
   }
 }
 
@@ -316,12 +329,15 @@ TEST(FilterProgramsTest, VectorSmearAveragesAlongTheField) {
   const Image field = imageOf(w, h, [](int, int) { return Rgba{0.75f, 0.3f, 0, 1}; });
   bindInputs({{0, &input}, {1, &field}});
   const Image out = run("16_VectorSmear.frag.glsl", w, h, [] { glUniform1f(101, 4.0f); });
-  expectImage(out, [&](int x, int y) {
-    Rgba sum{};
-    for (int k = 1; k <= 100; ++k)
-      for (int c = 0; c < 4; ++c) sum[c] += input.at(x + k, y)[c] / 100;
-    return sum;
-  }, 1e-4f, "VectorSmear");
+  expectImage(
+      out,
+      [&](int x, int y) {
+        Rgba sum{};
+        for (int k = 1; k <= 100; ++k)
+          for (int c = 0; c < 4; ++c) sum[c] += input.at(x + k, y)[c] / 100;
+        return sum;
+      },
+      1e-4f, "VectorSmear");
 }
 
 TEST(FilterProgramsTest, LumaGradientEncodesTheSlopeAroundHalf) {
@@ -331,7 +347,12 @@ TEST(FilterProgramsTest, LumaGradientEncodesTheSlopeAroundHalf) {
   const Image ramp = imageOf(w, h, [](int x, int y) { return Rgba{0.02f * x, 0.02f / 0.3f * y, 0.0f, 1}; });
   bindInputs({{0, &ramp}});
   const Image out = run("23_LumaGradient.frag.glsl", w, h);
-  expectImage(out, [](int, int) { return Rgba{50 * 0.01f + 0.5f, 50 * 0.02f + 0.5f, 0, 1}; }, 1e-4f, "LumaGradient");
+  expectImage(
+      out,
+      [](int, int) {
+        return Rgba{50 * 0.01f + 0.5f, 50 * 0.02f + 0.5f, 0, 1};
+      },
+      1e-4f, "LumaGradient");
 }
 
 TEST(FilterProgramsTest, GeneratorsMatchTheirFormulas) {
@@ -370,14 +391,22 @@ TEST(FilterProgramsTest, GeneratorsMatchTheirFormulas) {
     };
   };
   const Case cases[] = {
-      {"45_SolidColor.frag.glsl", {}, [](int, int) { return Rgba{1, 0, 1, 1}; }},
+      {"45_SolidColor.frag.glsl",
+       {},
+       [](int, int) {
+         return Rgba{1, 0, 1, 1};
+       }},
       {"45_SolidColor.frag.glsl", [] { glUniform4f(200, 0.25f, 0.5f, 0.75f, 0.1f); },
-       [](int, int) { return Rgba{0.25f, 0.5f, 0.75f, 0.1f}; }},
+       [](int, int) {
+         return Rgba{0.25f, 0.5f, 0.75f, 0.1f};
+       }},
       {"38_Checkerboard.frag.glsl", {}, checker(8, 8)},
       {"38_Checkerboard.frag.glsl", [] { glUniform1f(200, 3.0f), glUniform1f(201, 5.0f); }, checker(3, 5)},
       {"41_FourCornerGradient.frag.glsl", {}, fourCorner(cornerA, cornerB, cornerC, cornerD)},
       {"41_FourCornerGradient.frag.glsl",
-       [] { glUniform3f(200, 1, 0, 0), glUniform3f(201, 0, 0, 1), glUniform3f(202, 0, 0, 1), glUniform3f(203, 1, 0, 0); },
+       [] {
+         glUniform3f(200, 1, 0, 0), glUniform3f(201, 0, 0, 1), glUniform3f(202, 0, 0, 1), glUniform3f(203, 1, 0, 0);
+       },
        fourCorner(red, blue, blue, red)},
       {"42_HalfPlane.frag.glsl", [] { glUniform1f(201, -0.5f); }, halfPlane(0, -0.5f, {1, 1, 1, 1})},
       {"42_HalfPlane.frag.glsl",
@@ -406,12 +435,15 @@ TEST(FilterProgramsTest, ScalePatternAndArrowsDrawOnlyTheirShapes) {
     glUniform1f(200, 5.0f), glUniform1f(201, 3.0f), glUniform2f(202, 0.1f, 0.05f), glUniform1f(203, 0.3f);
     glUniform4fv(204, 1, colour.data()), glUniform1f(206, 1.5f);
   });
-  expectImage(pattern, [&](int x, int y) {
-    const auto c = rotated(tcOf(x, w), tcOf(y, h) * h / w, 0.3f);
-    float cx = (c[0] - 0.1f) * 5.0f, cy = (c[1] - 0.05f) * 3.0f;
-    cx -= std::floor(cx), cy -= std::floor(cy);
-    return arrowCell(cx, cy, 1.5f) ? colour : cleared;
-  }, 1e-6f, "ScalePattern", 3);
+  expectImage(
+      pattern,
+      [&](int x, int y) {
+        const auto c = rotated(tcOf(x, w), tcOf(y, h) * h / w, 0.3f);
+        float cx = (c[0] - 0.1f) * 5.0f, cy = (c[1] - 0.05f) * 3.0f;
+        cx -= std::floor(cx), cy -= std::floor(cy);
+        return arrowCell(cx, cy, 1.5f) ? colour : cleared;
+      },
+      1e-6f, "ScalePattern", 3);
   EXPECT_TRUE(writeProbePng(lookPath("filterLook_ScalePattern.png").c_str(), w, h, pattern.px));
 
   // Arrows: the left quarter of in0 is red and masks them out.
@@ -424,18 +456,22 @@ TEST(FilterProgramsTest, ScalePatternAndArrowsDrawOnlyTheirShapes) {
     glUniform4fv(204, 1, colour.data()), glUniform2fv(209, 1, global), glUniform1f(206, 1.0f);
   });
   int drawn = 0;
-  expectImage(arrows, [&](int x, int y) {
-    const float u = tcOf(x, w) - global[0], v = (tcOf(y, h) - global[1]) * h / w;
-    auto arrow = [&](const float* pos, float angle, float scale) {
-      auto c = rotated(u - pos[0], v - pos[1], angle);
-      c[0] /= scale, c[1] = c[1] / scale + 0.5f;
-      return c[0] >= -1.0f && arrowCell(c[0], c[1], 1.0f) ? 1.0f : 0.0f;
-    };
-    const float shapes = std::clamp(arrow(pos1, 0.0f, 0.2f) + arrow(pos2, 1.0f, 0.15f), 0.0f, 1.0f);
-    const float amount = shapes - mask.sample(std::clamp(u, 0.0f, 1.0f), std::clamp(tcOf(y, h) - global[1], 0.0f, 1.0f))[0];
-    drawn += amount > 0.5f;
-    return amount > 0.5f ? colour : cleared;
-  }, 1e-6f, "Arrows", 3);
+  expectImage(
+      arrows,
+      [&](int x, int y) {
+        const float u = tcOf(x, w) - global[0], v = (tcOf(y, h) - global[1]) * h / w;
+        auto arrow = [&](const float* pos, float angle, float scale) {
+          auto c = rotated(u - pos[0], v - pos[1], angle);
+          c[0] /= scale, c[1] = c[1] / scale + 0.5f;
+          return c[0] >= -1.0f && arrowCell(c[0], c[1], 1.0f) ? 1.0f : 0.0f;
+        };
+        const float shapes = std::clamp(arrow(pos1, 0.0f, 0.2f) + arrow(pos2, 1.0f, 0.15f), 0.0f, 1.0f);
+        const float amount =
+            shapes - mask.sample(std::clamp(u, 0.0f, 1.0f), std::clamp(tcOf(y, h) - global[1], 0.0f, 1.0f))[0];
+        drawn += amount > 0.5f;
+        return amount > 0.5f ? colour : cleared;
+      },
+      1e-6f, "Arrows", 3);
   EXPECT_GT(drawn, 40) << "the arrows cover part of the target";
 }
 
@@ -465,29 +501,37 @@ TEST(FilterProgramsTest, ValueNoiseFollowsItsOctaves) {
   const float amplitude[] = {0.5f, 0.25f, 0.125f, 0.0625f, 0.0425f};
   // The lattice is evaluated at whole numbers, so GPU and CPU agree except
   // where an octave's coordinate sits within rounding of a cell edge.
-  expectImage(out, [&](int x, int y) {
-    float u = tcOf(x, w) * w / h * size, v = tcOf(y, h) * size, f = 0;
-    for (int octave = 0; octave < 5; ++octave) {
-      if (octave > 0) {
-        const float sign = octave % 2 ? 1.0f : -1.0f;
-        const float nu = 1.6f * u - 1.2f * v + sign * driftX, nv = 1.2f * u + 1.6f * v + sign * driftY;
-        u = nu, v = nv;
-      }
-      f += amplitude[octave] * contrast * valueNoise(u, v);
-    }
-    const float g = 0.5f + 0.5f * f;
-    return Rgba{g, g, g, 1};
-  }, 2e-3f, "ValueNoise", w * h / 50);
+  expectImage(
+      out,
+      [&](int x, int y) {
+        float u = tcOf(x, w) * w / h * size, v = tcOf(y, h) * size, f = 0;
+        for (int octave = 0; octave < 5; ++octave) {
+          if (octave > 0) {
+            const float sign = octave % 2 ? 1.0f : -1.0f;
+            const float nu = 1.6f * u - 1.2f * v + sign * driftX, nv = 1.2f * u + 1.6f * v + sign * driftY;
+            u = nu, v = nv;
+          }
+          f += amplitude[octave] * contrast * valueNoise(u, v);
+        }
+        const float g = 0.5f + 0.5f * f;
+        return Rgba{g, g, g, 1};
+      },
+      2e-3f, "ValueNoise", w * h / 50);
   // Contrast 0 is flat mid grey.
-  expectImage(run("19_ValueNoise.frag.glsl", w, h, [] { glUniform1f(102, 0.0f); }),
-              [](int, int) { return Rgba{0.5f, 0.5f, 0.5f, 1}; }, 0, "ValueNoise contrast 0");
+  expectImage(
+      run("19_ValueNoise.frag.glsl", w, h, [] { glUniform1f(102, 0.0f); }),
+      [](int, int) {
+        return Rgba{0.5f, 0.5f, 0.5f, 1};
+      },
+      0, "ValueNoise contrast 0");
 }
 
 TEST(FilterProgramsTest, NoiseImageSamplesFractalNoiseInSquarePixels) {
   ASSERT_TRUE(useHeadlessGl());
   const int w = 96, h = 48;
   const float scale[] = {300.0f, 200.0f}, offset = 7.5f;
-  const Image out = run("43_NoiseImage.frag.glsl", w, h, [&] { glUniform2fv(200, 1, scale), glUniform1f(201, offset); });
+  const Image out =
+      run("43_NoiseImage.frag.glsl", w, h, [&] { glUniform2fv(200, 1, scale), glUniform1f(201, offset); });
   // Reference from the pixel position itself: x runs 0..scale.x across the
   // width, y by the same step per pixel times scale.y / scale.x.
   const GLuint reference = buildFragment(
@@ -500,7 +544,8 @@ TEST(FilterProgramsTest, NoiseImageSamplesFractalNoiseInSquarePixels) {
   glUniform1f(glGetUniformLocation(reference, "offset"), offset);
   glUniform1f(glGetUniformLocation(reference, "width"), static_cast<float>(w));
   const Image expected{w, h, renderProbe(reference, w, h)};
-  expectImage(out, [&](int x, int y) { return expected.at(x, y); }, 1e-3f, "NoiseImage");
+  expectImage(
+      out, [&](int x, int y) { return expected.at(x, y); }, 1e-3f, "NoiseImage");
   EXPECT_TRUE(writeProbePng(lookPath("filterLook_NoiseImage.png").c_str(), w, h, out.px));
   float lo = 1, hi = 0;
   for (int k = 0; k < w * h; ++k) lo = std::min(lo, out.px[k * 4]), hi = std::max(hi, out.px[k * 4]);
@@ -547,27 +592,34 @@ TEST(FilterProgramsTest, SsaoUpsampleWeighsNeighboursByNormalAndDepth) {
   bindInputs({{0, &occlusion}, {1, &colours}, {2, &normals}});
   auto squared = [](const Rgba& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; };
   int surfaceless = 0;
-  expectImage(run("10_SsaoUpsample.frag.glsl", w, h), [&](int x, int y) {
-    const Rgba n = normals.at(2 * x, 2 * y);
-    if (squared(n) < 0.2f) return ++surfaceless, Rgba{1, 1, 1, 1};
-    const float depth = colours.at(2 * x, 2 * y)[3];
-    float weights = 0, sum = 0;
-    for (int dy = -2; dy <= 1; ++dy)
-      for (int dx = -2; dx <= 1; ++dx) {
-        const int qx = std::clamp(x + dx, 0, w - 1), qy = std::clamp(y + dy, 0, h - 1);
-        const Rgba m = normals.at(2 * qx, 2 * qy);
-        if (squared(m) <= 0.001f) continue;
-        const Rgba difference{n[0] - m[0], n[1] - m[1], n[2] - m[2], 0};
-        const float weight = 1.0f / (1.0f + 5.0f * std::sqrt(squared(difference))) /
-                             (1.0f + 50.0f * std::abs(colours.at(2 * qx, 2 * qy)[3] - depth) / depth);
-        weights += weight, sum += weight * occlusion.at(qx, qy)[0];
-      }
-    return Rgba{sum / weights, sum / weights, sum / weights, 1};
-  }, 1e-4f, "SsaoUpsample");
+  expectImage(
+      run("10_SsaoUpsample.frag.glsl", w, h),
+      [&](int x, int y) {
+        const Rgba n = normals.at(2 * x, 2 * y);
+        if (squared(n) < 0.2f) return ++surfaceless, Rgba{1, 1, 1, 1};
+        const float depth = colours.at(2 * x, 2 * y)[3];
+        float weights = 0, sum = 0;
+        for (int dy = -2; dy <= 1; ++dy)
+          for (int dx = -2; dx <= 1; ++dx) {
+            const int qx = std::clamp(x + dx, 0, w - 1), qy = std::clamp(y + dy, 0, h - 1);
+            const Rgba m = normals.at(2 * qx, 2 * qy);
+            if (squared(m) <= 0.001f) continue;
+            const Rgba difference{n[0] - m[0], n[1] - m[1], n[2] - m[2], 0};
+            const float weight = 1.0f / (1.0f + 5.0f * std::sqrt(squared(difference))) /
+                                 (1.0f + 50.0f * std::abs(colours.at(2 * qx, 2 * qy)[3] - depth) / depth);
+            weights += weight, sum += weight * occlusion.at(qx, qy)[0];
+          }
+        return Rgba{sum / weights, sum / weights, sum / weights, 1};
+      },
+      1e-4f, "SsaoUpsample");
   EXPECT_GT(surfaceless, 0) << "the fixture covers a pixel without a surface";
   // With no strength nothing is written: the cleared target shows through.
-  expectImage(run("10_SsaoUpsample.frag.glsl", w, h, [] { glUniform1f(13, 0.0f); }),
-              [](int, int) { return Rgba{0, 0, 0, 0}; }, 0, "SsaoUpsample strength 0");
+  expectImage(
+      run("10_SsaoUpsample.frag.glsl", w, h, [] { glUniform1f(13, 0.0f); }),
+      [](int, int) {
+        return Rgba{0, 0, 0, 0};
+      },
+      0, "SsaoUpsample strength 0");
 }
 
 // A G-buffer (distance along the ray in alpha, world normals) of planes seen
@@ -611,8 +663,12 @@ TEST(FilterProgramsTest, HorizonAoDarkensACreaseAndLeavesFlatSurfacesOpen) {
   // A wall facing the camera: every sample lies in its plane.
   planeScene(full, {{{0, 0, 1}, -5}}, colours, normals);
   bindInputs({{0, &colours}, {1, &normals}});
-  expectImage(run("34_HorizonAo.frag.glsl", half, half, camera), [](int, int) { return Rgba{1, 1, 1, 1}; }, 1e-3f,
-              "HorizonAo flat wall");
+  expectImage(
+      run("34_HorizonAo.frag.glsl", half, half, camera),
+      [](int, int) {
+        return Rgba{1, 1, 1, 1};
+      },
+      1e-3f, "HorizonAo flat wall");
 
   // The floor y = -1 meets the wall z = -4; the upper part of the frame is
   // wall far above the crease, and the crease itself is occluded.
@@ -632,8 +688,12 @@ TEST(FilterProgramsTest, HorizonAoDarkensACreaseAndLeavesFlatSurfacesOpen) {
     EXPECT_GE(ao.at(x, creaseRow)[0], 0.0f);
   }
   // Without strength the output is plain white.
-  expectImage(run("34_HorizonAo.frag.glsl", half, half, [&] { camera(), glUniform1f(13, 0.0f); }),
-              [](int, int) { return Rgba{1, 1, 1, 1}; }, 0, "HorizonAo strength 0");
+  expectImage(
+      run("34_HorizonAo.frag.glsl", half, half, [&] { camera(), glUniform1f(13, 0.0f); }),
+      [](int, int) {
+        return Rgba{1, 1, 1, 1};
+      },
+      0, "HorizonAo strength 0");
 }
 
 }  // namespace

@@ -237,12 +237,12 @@ TEST(MainSceneTest, DeclarationsMatchTheParameterTables) {
     ASSERT_TRUE(typeAt.count(slot.location)) << "slot " << k << " location " << slot.location;
     EXPECT_EQ(typeAt[slot.location], typeOf[slot.components]) << "slot " << k << " location " << slot.location;
   }
-  const char* const samplers[] = {"Font", "gbuffer_colorDepth", "gbuffer_normalMetallic",
-                                  "gbuffer_emissiveRoughness", "inClearcoatnormalClearcoat"};
+  const char* const samplers[] = {"Font", "gbuffer_colorDepth", "gbuffer_normalMetallic", "gbuffer_emissiveRoughness",
+                                  "inClearcoatnormalClearcoat"};
   ASSERT_EQ(rows.unitCount, 5);
   for (int k = 0; k < rows.unitCount; ++k) {
-    const std::string declaration = "layout(binding = " + std::to_string(rows.units[k]) + ") uniform sampler2D " +
-                                    samplers[k] + ";";
+    const std::string declaration =
+        "layout(binding = " + std::to_string(rows.units[k]) + ") uniform sampler2D " + samplers[k] + ";";
     EXPECT_NE(source.find(declaration), std::string::npos) << declaration;
   }
 }
@@ -384,8 +384,8 @@ TEST(MainSceneTest, TextPlaneIsHitWhereTheFontIsInkedAndInFront) {
       const V3 local = front.pos + d * t - planePos;
       const double u = local.x / scale, v = local.y / scale;
       const double margin = 0.01;
-      const bool near = std::abs(u * 4 - std::round(u * 4)) < margin * 4 || std::abs(v) < margin ||
-                        std::abs(v - 1) < margin;
+      const bool near =
+          std::abs(u * 4 - std::round(u * 4)) < margin * 4 || std::abs(v) < margin || std::abs(v - 1) < margin;
       if (near) continue;
       const bool inked = u > 0 && u < 0.5 && v > 0 && v < 1;
       const float* c = pixel(colorDepth, w, x, y);
@@ -495,12 +495,13 @@ TEST(MainSceneTest, DeferredPassPrelitPixelsSkyAndDebugViews) {
 
 // A probe stage that evaluates an expression of the scene libraries.
 std::vector<float> probeScene(const std::string& expression) {
-  const GLuint program = buildProbeProgram(
-      {{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")},
-       {GL_FRAGMENT_SHADER, "#version 430\n#include \"prelude.glsl\"\n#include \"lib/sceneSdf.glsl\"\n"
-                            "#include \"lib/sceneMaterials.glsl\"\n#include \"lib/sceneLighting.glsl\"\n"
-                            "out vec4 out0;\nvoid main() { out0 = " +
-                                expression + "; }\n"}});
+  const GLuint program =
+      buildProbeProgram({{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")},
+                         {GL_FRAGMENT_SHADER,
+                          "#version 430\n#include \"prelude.glsl\"\n#include \"lib/sceneSdf.glsl\"\n"
+                          "#include \"lib/sceneMaterials.glsl\"\n#include \"lib/sceneLighting.glsl\"\n"
+                          "out vec4 out0;\nvoid main() { out0 = " +
+                              expression + "; }\n"}});
   if (!program) return std::vector<float>(4, NAN);
   auto result = renderProbe(program, 1, 1);
   glDeleteProgram(program);
@@ -519,9 +520,10 @@ TEST(MainSceneTest, GenericAndEmissiveMaterials) {
       {0.0f, {0.2f, 0.4f, 0.8f}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const std::string def = "makeGenericMaterial(MaterialDef(0, vec3(0.2, 0.4, 0.8), vec3(0.3, 0.1, 0.7), 1.0, "
-                            "vec4(0.25, 0.6, 0.0, " +
-                            std::to_string(c.w) + ")))";
+    const std::string def =
+        "makeGenericMaterial(MaterialDef(0, vec3(0.2, 0.4, 0.8), vec3(0.3, 0.1, 0.7), 1.0, "
+        "vec4(0.25, 0.6, 0.0, " +
+        std::to_string(c.w) + ")))";
     const auto albedo = probeScene("vec4(" + def + ".color, " + def + ".metallic)");
     const auto rest = probeScene("vec4(" + def + ".emission, " + def + ".roughness)");
     for (int k = 0; k < 3; ++k) {
@@ -538,9 +540,9 @@ TEST(MainSceneTest, GenericAndEmissiveMaterials) {
   EXPECT_LE(std::abs(height[0]), 0.02208f);
   EXPECT_NE(height[0], 0.0f);
   EXPECT_EQ(height[1], 0.0f);
-  const auto emissive =
-      probeScene("vec4(makeEmissiveMaterial(MaterialDef(23, vec3(3.0, 2.0, 1.0), vec3(0.0), 1.0, vec4(0.0))).emission, "
-                 "makeEmissiveMaterial(MaterialDef(23, vec3(3.0), vec3(0.0), 1.0, vec4(0.0))).roughness)");
+  const auto emissive = probeScene(
+      "vec4(makeEmissiveMaterial(MaterialDef(23, vec3(3.0, 2.0, 1.0), vec3(0.0), 1.0, vec4(0.0))).emission, "
+      "makeEmissiveMaterial(MaterialDef(23, vec3(3.0), vec3(0.0), 1.0, vec4(0.0))).roughness)");
   EXPECT_EQ(emissive[0], 3.0f);
   EXPECT_EQ(emissive[2], 1.0f);
   EXPECT_EQ(emissive[3], 1.0f);
@@ -549,8 +551,8 @@ TEST(MainSceneTest, GenericAndEmissiveMaterials) {
 TEST(MainSceneTest, EnvironmentBrdfFitMatchesItsFormula) {
   ASSERT_TRUE(useHeadlessGl());
   for (auto [roughness, dotNV] : {std::pair{0.0, 1.0}, {0.3, 0.5}, {0.85, 0.1}, {1.0, 0.0}}) {
-    const auto px = probeScene("vec4(envBRDFApprox(" + std::to_string(roughness) + ", " + std::to_string(dotNV) +
-                               "), 0.0, 0.0)");
+    const auto px =
+        probeScene("vec4(envBRDFApprox(" + std::to_string(roughness) + ", " + std::to_string(dotNV) + "), 0.0, 0.0)");
     const double r[4] = {roughness * -1 + 1, roughness * -0.0275 + 0.0425, roughness * -0.572 + 1.04,
                          roughness * 0.022 - 0.04};
     const double a = std::min(r[0] * r[0], std::exp2(-9.28 * dotNV)) * r[0] + r[1];
@@ -780,7 +782,9 @@ TEST(MainSceneTest, ShowPictureHasBuildingGroundAndSky) {
     const float* a = &picture.gbuffer[0][k * 4];
     if (a[3] < 1000 && std::abs(a[2] - 5.50366f) < 1e-4) ++text;
     const float* n = &picture.gbuffer[1][k * 4];
-    if (a[3] < 1000) { EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 1e-3) << k; }
+    if (a[3] < 1000) {
+      EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 1e-3) << k;
+    }
     for (int c = 0; c < 4; ++c) {
       const float v = picture.lit[k * 4 + c];
       ASSERT_TRUE(std::isfinite(v) && v >= 0.0f) << "pixel " << k << " channel " << c;
@@ -890,8 +894,8 @@ V3 hosek(double theta, double gamma, V3 multiplier) {
                  H = 3 * (1 - channel(skyH, c)), I = channel(skyI, c);
     const double cg = std::cos(gamma), ct = std::cos(theta);
     const double chi = (1 + cg * cg) / std::pow(1 + H * H - 2 * H * cg, 1.5);
-    const double value = std::max(
-        0.0, (1 + A * std::exp(B / (ct + 0.01))) * (C + D * std::exp(E * gamma) + F * cg * cg + G * chi + I * std::sqrt(ct)));
+    const double value = std::max(0.0, (1 + A * std::exp(B / (ct + 0.01))) *
+                                           (C + D * std::exp(E * gamma) + F * cg * cg + G * chi + I * std::sqrt(ct)));
     const double scaled = std::pow(value * channel(multiplier, c), 2.2);
     (c == 0 ? out.x : c == 1 ? out.y : out.z) = scaled;
   }
@@ -1051,8 +1055,8 @@ TEST(MainSceneTest, DeferredShadingMatchesItsReferenceAtTheShowsIntensities) {
   for (int x = 0; x < 4; ++x) {
     const Texel& t = texels[x];
     const V3 d = viewRay(cam, x, 0, 4, 1);
-    const Shaded ref = shadeReference(cam.pos + d * t.distance, normals[x], d * -1, t.albedo, t.metallic, t.roughness,
-                                      t.emission);
+    const Shaded ref =
+        shadeReference(cam.pos + d * t.distance, normals[x], d * -1, t.albedo, t.metallic, t.roughness, t.emission);
     const double total[3] = {ref.analytic.x + ref.environment.x, ref.analytic.y + ref.environment.y,
                              ref.analytic.z + ref.environment.z};
     const double env[3] = {ref.environment.x, ref.environment.y, ref.environment.z};
@@ -1319,8 +1323,12 @@ TEST(MainSceneTest, BuildingGeometryMatchesACpuTrace) {
       }
     EXPECT_GT(surfaces, w * h / 6);
     EXPECT_GT(windows, surfaces / 10);
-    if (c.steps < 80) { EXPECT_GT(rejected, 10) << "the fixture skims the walls"; }
-    if (c.steps == 80) { EXPECT_GT(rough, 5) << "the seams roughen"; }
+    if (c.steps < 80) {
+      EXPECT_GT(rejected, 10) << "the fixture skims the walls";
+    }
+    if (c.steps == 80) {
+      EXPECT_GT(rough, 5) << "the seams roughen";
+    }
     EXPECT_GT(turned, 0) << "some silhouette normals face away and are turned";
   }
 }

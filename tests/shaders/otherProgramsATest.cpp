@@ -109,14 +109,16 @@ TEST(OtherProgramsATest, SkyFillWritesSkyOnlyWhereTheDistanceIsExactlyOne) {
   ASSERT_TRUE(useHeadlessGl());
   const int w = 4, h = 2;
   // Distances 1 (empty), 1.0001, 7 and a negative colour that the guard zeroes.
-  Pixels colorDepth = {0.2f, 0.3f, 0.4f, 1.0f,  0.1f, 0.1f, 0.1f, 1.0001f, 0.5f, 0.5f, 0.5f, 7.0f, -1.0f, 0.0f, 0.0f, 3.0f,
-                       0.0f, 0.0f, 0.0f, 1.0f,  0.0f, 0.0f, 0.0f, 1.0f,    0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  Pixels colorDepth = {0.2f, 0.3f,  0.4f, 1.0f, 0.1f, 0.1f, 0.1f, 1.0001f, 0.5f, 0.5f, 0.5f,
+                       7.0f, -1.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f,    1.0f, 0.0f, 0.0f,
+                       0.0f, 1.0f,  0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,    0.0f, 1.0f};
   Pixels normals(w * h * 4), emissive(w * h * 4);
   for (int k = 0; k < w * h * 4; ++k) {
     normals[k] = 0.1f * (k % 7);
     emissive[k] = 0.25f + 0.01f * k;
   }
-  const GLuint program = buildFromFiles({{GL_VERTEX_SHADER, "fullscreen.vert.glsl"}, {GL_FRAGMENT_SHADER, "37_SkyFill.frag.glsl"}});
+  const GLuint program =
+      buildFromFiles({{GL_VERTEX_SHADER, "fullscreen.vert.glsl"}, {GL_FRAGMENT_SHADER, "37_SkyFill.frag.glsl"}});
   ASSERT_NE(program, 0u);
   bindTexture(0, texture(w, h, GL_RGBA32F, colorDepth));
   bindTexture(1, texture(w, h, GL_RGBA32F, normals));
@@ -283,7 +285,8 @@ TEST(OtherProgramsATest, IndirectLightSeesOpenSkyOnFlatGroundAndOcclusionInAPit)
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float r = std::hypot(x - 32.0f, y - 32.0f);
-      for (int c = 0; c < 4; ++c) pit[(static_cast<std::size_t>(y) * n + x) * 4 + c] = r > 2.5f && r < 8.0f ? 6.0f : 0.0f;
+      for (int c = 0; c < 4; ++c)
+        pit[(static_cast<std::size_t>(y) * n + x) * 4 + c] = r > 2.5f && r < 8.0f ? 6.0f : 0.0f;
     }
   const Pixels lit = run(pit, 1.0f);
   const float* bottom = pixel(lit, n, 32, 32);
@@ -301,7 +304,7 @@ TEST(OtherProgramsATest, VoxelQuadsJoinTheFourVoxelsAroundEachCrossedEdge) {
   auto edge = [&](int axis, int x, int y, int z) -> float& {
     return edges[((axis * corners + z) * corners + y) * corners + x];
   };
-  edge(0, 5, 6, 7) = 0.5f;   // along x, faces one way
+  edge(0, 5, 6, 7) = 0.5f;    // along x, faces one way
   edge(2, 10, 3, 4) = -0.5f;  // along z, faces the other way
   edge(1, 0, 6, 7) = 0.0f;    // on the grid's side: its voxels at x = -1 do not exist
   edge(0, 30, 6, 7) = 0.0f;   // leaves the grid
@@ -314,8 +317,10 @@ TEST(OtherProgramsATest, VoxelQuadsJoinTheFourVoxelsAroundEachCrossedEdge) {
   const std::array<uint32_t, 5> command{0, 1, 0, 0, 0};
   const std::vector<uint32_t> noIndices(64, 0xffffffffu);
   const std::array<std::pair<const void*, std::size_t>, 4> data = {
-      std::pair<const void*, std::size_t>{command.data(), sizeof command}, {vertexOf.data(), vertexOf.size() * 4},
-      {noIndices.data(), noIndices.size() * 4}, {edges.data(), edges.size() * 4}};
+      std::pair<const void*, std::size_t>{command.data(), sizeof command},
+      {vertexOf.data(), vertexOf.size() * 4},
+      {noIndices.data(), noIndices.size() * 4},
+      {edges.data(), edges.size() * 4}};
   for (int k = 0; k < 4; ++k) {
     glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffers[k]);
     glBufferData(GL_SHADER_STORAGE_BUFFER, data[k].second, data[k].first, GL_DYNAMIC_COPY);
@@ -336,7 +341,8 @@ TEST(OtherProgramsATest, VoxelQuadsJoinTheFourVoxelsAroundEachCrossedEdge) {
   ASSERT_EQ(count[0], 12u);
   const auto indices = read(buffers[2], 12);
   // The order in which the two quads were appended is not fixed.
-  std::vector<std::vector<uint32_t>> quads = {{indices.begin(), indices.begin() + 6}, {indices.begin() + 6, indices.end()}};
+  std::vector<std::vector<uint32_t>> quads = {{indices.begin(), indices.begin() + 6},
+                                              {indices.begin() + 6, indices.end()}};
   std::sort(quads.begin(), quads.end());
   const uint32_t a = vox(5, 5, 6), b = vox(5, 6, 6), c = vox(5, 6, 7), d = vox(5, 5, 7);
   const uint32_t e = vox(9, 2, 4), f = vox(9, 3, 4), g = vox(10, 3, 4), h = vox(10, 2, 4);
@@ -348,9 +354,9 @@ TEST(OtherProgramsATest, VoxelQuadsJoinTheFourVoxelsAroundEachCrossedEdge) {
 TEST(OtherProgramsATest, TessellatedTerrainWritesAlbedoNormalAndDistance) {
   ASSERT_TRUE(useHeadlessGl());
   const GLuint program = buildFromFiles({{GL_VERTEX_SHADER, "05_TerrainTessellation.vert.glsl"},
-                                          {GL_TESS_CONTROL_SHADER, "05_TerrainTessellation.tesc.glsl"},
-                                          {GL_TESS_EVALUATION_SHADER, "05_TerrainTessellation.tese.glsl"},
-                                          {GL_FRAGMENT_SHADER, "05_TerrainTessellation.frag.glsl"}});
+                                         {GL_TESS_CONTROL_SHADER, "05_TerrainTessellation.tesc.glsl"},
+                                         {GL_TESS_EVALUATION_SHADER, "05_TerrainTessellation.tese.glsl"},
+                                         {GL_FRAGMENT_SHADER, "05_TerrainTessellation.frag.glsl"}});
   ASSERT_NE(program, 0u);
   const int w = 32, h = 32;
   // A terrain at height 2 seen from 10 units straight above.
@@ -461,18 +467,18 @@ TEST(OtherProgramsATest, StylizedSceneGeometryAndDeferredPasses) {
   glUniform3f(2, -17.0f / len, -7.0f / len, -21.0f / len);
   glUniform3f(3, 0.0f, 1.0f, 0.0f);
   glUniform2f(1000, 1.0f / w, 1.0f / h);
-  glUniform1f(53, -9.0f);                      // ground below the boxes
-  glUniform3f(603, 0.3f, 0.5f, 0.2f);          // geometry_rotation
-  glUniform3f(500, 0.8f, 0.75f, 0.7f);         // style_material_color
-  glUniform3f(400, 4.0f, 0.5f, 0.1f);          // pulse colours
+  glUniform1f(53, -9.0f);               // ground below the boxes
+  glUniform3f(603, 0.3f, 0.5f, 0.2f);   // geometry_rotation
+  glUniform3f(500, 0.8f, 0.75f, 0.7f);  // style_material_color
+  glUniform3f(400, 4.0f, 0.5f, 0.1f);   // pulse colours
   glUniform3f(401, 0.2f, 2.0f, 4.0f);
   glUniform3f(402, 4.0f, 0.5f, 0.1f);
   glUniform3f(403, 0.2f, 2.0f, 4.0f);
   glUniform3f(404, 4.0f, 0.5f, 0.1f);
   glUniform3f(405, 0.2f, 2.0f, 4.0f);
   glUniform3f(406, 1.0f, 1.0f, 1.0f);
-  glUniform1f(300, 0.35f);                     // pulsetime
-  glUniform1f(34, 1.0f);                       // sky with clouds
+  glUniform1f(300, 0.35f);  // pulsetime
+  glUniform1f(34, 1.0f);    // sky with clouds
   glUniform1f(1023, 2.0f);
   const auto gbuffer = renderTargets(program, w, h, 4, [] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 3); });
   int hits = 0, glowing = 0;

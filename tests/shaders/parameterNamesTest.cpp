@@ -29,9 +29,10 @@ const std::string camera = "cam_pos cam_dir cam_up cam_fov";
 const std::map<int, std::string> parameterNames = {
     {0, "brightness"},
     {1, "space_terrain_calcIndirectLighting space_terrain_interleave"},
-    {3, "frameno space_terrain_rain space_terrain_waterSource space_terrain_waterSourceAmount "
-        "space_terrain_initMethod space_terrain_waterSourceSize space_terrain_pos space_terrain_scale "
-        "space_terrain_useTexplanetHeightmap"},
+    {3,
+     "frameno space_terrain_rain space_terrain_waterSource space_terrain_waterSourceAmount "
+     "space_terrain_initMethod space_terrain_waterSourceSize space_terrain_pos space_terrain_scale "
+     "space_terrain_useTexplanetHeightmap"},
     {4, "frameno"},
     {5, camera + " meshSideLength"},
     {6, camera + " main_debug_mode mesh_albedoColor mesh_metallic mesh_roughness mesh_emissiveColor"},
@@ -44,8 +45,10 @@ const std::map<int, std::string> parameterNames = {
     {13, "bokeh_aperture bokeh_focus bokeh_maxSize bokeh_fudgefactor"},
     {14, "bokeh_aperture bokeh_focus bokeh_maxSize bokeh_fudgefactor"},
     {16, "vectorMultiplier"},
-    {17, camera + " post_effects_vignette_naturalV post_mixer_dirt post_mixer_sunFlare post_mixer_bloom "
-                  "post_mixer_sunAnalyticBloom post_mixer_sunOffscreenBrightness" + sun},
+    {17, camera +
+             " post_effects_vignette_naturalV post_mixer_dirt post_mixer_sunFlare post_mixer_bloom "
+             "post_mixer_sunAnalyticBloom post_mixer_sunOffscreenBrightness" +
+             sun},
     {19, "X Y contrast evolution size"},
     {21, "bloom_amount bloom_amountasdasd bloom_shape bloom_color"},
     {23, "multiplier"},
@@ -60,9 +63,10 @@ const std::map<int, std::string> parameterNames = {
                   "main_shading_ssao_radius main_shading_ssao_screenspaceRadius main_shading_ssao_Strength "
                   "main_shading_ssao_directions main_shading_ssao_samples"},
     {35, camera + " prevCam_pos prevCam_dir prevCam_up strengthTemporalAA"},
-    {36, "cg_global_lift cg_global_gamma cg_global_gain cg_global_saturation cg_global_vibrance cg_global_exposure "
-         "cg_global_liftSaturation cg_global_gammaSaturation cg_global_gainSaturation cg_overlay_A cg_overlay_B "
-         "cg_overlay_angle cg_overlay_strength noiseAmount vignette_offset vignette_exponent"},
+    {36,
+     "cg_global_lift cg_global_gamma cg_global_gain cg_global_saturation cg_global_vibrance cg_global_exposure "
+     "cg_global_liftSaturation cg_global_gammaSaturation cg_global_gainSaturation cg_overlay_A cg_overlay_B "
+     "cg_overlay_angle cg_overlay_strength noiseAmount vignette_offset vignette_exponent"},
     {37, camera + " drawDistance" + nebula + sky + sun},
     {38, "X Y"},
     {39, "time"},
@@ -71,20 +75,22 @@ const std::map<int, std::string> parameterNames = {
     {42, "angle color displace"},
     // The slot table puts the float before the vec2.
     {43, "offset scale"},
-    {44, camera + " deferredPassIndexFloat fontplane_pos fontplane_rot fontplane_scale fontplane_color "
-                  "fontplane_enabled main_debug_mode main_debug_syncOverlay main_env_airClarity main_env_fogColor "
-                  "main_env_cubemapRoughness main_env_cubemapMultiplier main_env_useSkydome main_marcher_groundplane "
-                  "main_marcher_groundplaneOnly main_marcher_boostSteps main_marcher_orthoPerspective "
-                  "main_marcher_orthoFovDistance main_shading_IBLmultiplier main_shading_lightprobeRadius "
-                  "main_shading_edgeRoughnessFake main_shading_useSurfaceNormals main_shading_doTemporalAA "
-                  "main_shading_strengthTemporalAA main_shading_decreaseGrazingRoughness main_shading_ssao_Falloff "
-                  "main_shading_ssao_Strength" +
-                  nebula + sky + sun +
-                  " test_roughness test_colorA test_LightColor test_LightRainbow test_params test_floorColor "
-                  "test_floorMetallic test_floorRoughness test_floorBump test_tubeLength test_tubeRadius"},
+    {44, camera +
+             " deferredPassIndexFloat fontplane_pos fontplane_rot fontplane_scale fontplane_color "
+             "fontplane_enabled main_debug_mode main_debug_syncOverlay main_env_airClarity main_env_fogColor "
+             "main_env_cubemapRoughness main_env_cubemapMultiplier main_env_useSkydome main_marcher_groundplane "
+             "main_marcher_groundplaneOnly main_marcher_boostSteps main_marcher_orthoPerspective "
+             "main_marcher_orthoFovDistance main_shading_IBLmultiplier main_shading_lightprobeRadius "
+             "main_shading_edgeRoughnessFake main_shading_useSurfaceNormals main_shading_doTemporalAA "
+             "main_shading_strengthTemporalAA main_shading_decreaseGrazingRoughness main_shading_ssao_Falloff "
+             "main_shading_ssao_Strength" +
+             nebula + sky + sun +
+             " test_roughness test_colorA test_LightColor test_LightRainbow test_params test_floorColor "
+             "test_floorMetallic test_floorRoughness test_floorBump test_tubeLength test_tubeRadius"},
     {45, "color"},
-    {47, "arrow1_pos arrow1_rotate arrow1_scale arrow2_pos arrow2_rotate arrow2_scale color1 color2 global_pos "
-         "scalyness"},
+    {47,
+     "arrow1_pos arrow1_rotate arrow1_scale arrow2_pos arrow2_rotate arrow2_scale color1 color2 global_pos "
+     "scalyness"},
 };
 
 std::vector<std::string> words(const std::string& text) {

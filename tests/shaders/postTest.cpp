@@ -18,8 +18,8 @@ namespace {
 using Pixels = std::vector<float>;
 
 GLuint buildPass(const char* fragment) {
-  return buildProbeProgram({{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")},
-                            {GL_FRAGMENT_SHADER, stageFile(fragment)}});
+  return buildProbeProgram(
+      {{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")}, {GL_FRAGMENT_SHADER, stageFile(fragment)}});
 }
 
 GLuint buildScopes() {
@@ -80,8 +80,8 @@ TEST(PostProgramsTest, EveryPostProgramBuilds) {
   ASSERT_TRUE(useHeadlessGl());
   for (const char* fragment :
        {"09_BlendModes.frag.glsl", "13_BokehFirstPass.frag.glsl", "14_BokehSecondPass.frag.glsl",
-        "17_PostMixer.frag.glsl", "20_BloomPyramid.frag.glsl", "21_BloomCombine.frag.glsl",
-        "25_AlphaMix.frag.glsl", "26_MotionBlur.frag.glsl", "35_TemporalAa.frag.glsl", "36_ColorGrade.frag.glsl"})
+        "17_PostMixer.frag.glsl", "20_BloomPyramid.frag.glsl", "21_BloomCombine.frag.glsl", "25_AlphaMix.frag.glsl",
+        "26_MotionBlur.frag.glsl", "35_TemporalAa.frag.glsl", "36_ColorGrade.frag.glsl"})
     EXPECT_NE(buildPass(fragment), 0u) << fragment;
   EXPECT_NE(buildScopes(), 0u);
 }
@@ -125,7 +125,8 @@ struct Grade {
                                    gammaSaturation * std::clamp(1 - 2 * std::abs(0.5 - luma), 0.0, 1.0) +
                                    gainSaturation * std::clamp(2 * luma - 1, 0.0, 1.0));
     const double sign = overlayStrength > 0 ? 1.0 : overlayStrength < 0 ? -1.0 : 0.0;
-    const double g = std::clamp(sign * (std::cos(overlayAngle) * (u * 2 - 1) + std::sin(overlayAngle) * (v * 2 - 1)), -1.0, 1.0);
+    const double g =
+        std::clamp(sign * (std::cos(overlayAngle) * (u * 2 - 1) + std::sin(overlayAngle) * (v * 2 - 1)), -1.0, 1.0);
     for (int k = 0; k < 3; ++k) {
       const double x = std::clamp(luma + s * (c[k] - luma), 0.000001, 0.9999);
       const double tint = overlayA[k] + (overlayB[k] - overlayA[k]) * (0.5 + 0.5 * g);
@@ -396,7 +397,8 @@ TEST(PostProgramsTest, MotionBlurFollowsTheCameraAndIsStillForAStillCamera) {
     glUniform1f(991, c.debug);
     const Pixels out = renderProbe(program, w, h);
     // Rounding in the reprojection moves samples by a hair of a pixel.
-    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], picture[i], 1e-4 * std::max(1.0f, picture[i])) << i;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      ASSERT_NEAR(out[i], picture[i], 1e-4 * std::max(1.0f, picture[i])) << i;
   }
 
   // The camera moved right by dx since the last frame: at distance D a point
@@ -416,7 +418,8 @@ TEST(PostProgramsTest, MotionBlurFollowsTheCameraAndIsStillForAStillCamera) {
   struct Expect {
     float pixels, shutter, debug, white;
   };
-  for (const Expect e : {Expect{20, 1, 0, 0.2f}, Expect{40, 1, 0, 0.3f}, Expect{20, 1, 1, 0.0f}, Expect{20, 0, 0, 0.0f}}) {
+  for (const Expect e :
+       {Expect{20, 1, 0, 0.2f}, Expect{40, 1, 0, 0.3f}, Expect{20, 1, 1, 0.0f}, Expect{20, 0, 0, 0.0f}}) {
     const float dx = e.pixels / w * 2 * 10 * std::tan(3.14159265f / 6) * (float(w) / h);
     const Camera now{{dx, 1, 5}, {0, 0, -1}, {0, 1, 0}}, before{{0, 1, 5}, {0, 0, -1}, {0, 1, 0}};
     glUseProgram(program);
@@ -424,7 +427,8 @@ TEST(PostProgramsTest, MotionBlurFollowsTheCameraAndIsStillForAStillCamera) {
     glUniform1f(20, e.shutter);
     glUniform1f(991, e.debug);
     const Pixels out = renderProbe(program, w, h);
-    EXPECT_NEAR(out[at(w, 32, 8)], e.white, 1e-3) << e.pixels << " pixels, shutter " << e.shutter << " debug " << e.debug;
+    EXPECT_NEAR(out[at(w, 32, 8)], e.white, 1e-3)
+        << e.pixels << " pixels, shutter " << e.shutter << " debug " << e.debug;
     EXPECT_NEAR(out[at(w, 32, 8) + 3], 10.0f, 1e-4);
   }
 }
@@ -525,7 +529,8 @@ TEST(PostProgramsTest, EveryBlendModeMatchesItsFormula) {
         for (int k = 0; k < 4; ++k) {
           const bool computedAlpha = mode == 1 || mode == 2;
           const double expected = k < 3 || computedAlpha ? blendChannel(mode, t1[k], t2[k], b0) : 1.0;
-          EXPECT_NEAR(out[at(w, x, y) + k], expected, 1e-5) << "mode " << mode << " at " << x << "," << y << " channel " << k;
+          EXPECT_NEAR(out[at(w, x, y) + k], expected, 1e-5)
+              << "mode " << mode << " at " << x << "," << y << " channel " << k;
         }
       }
   }
@@ -597,7 +602,8 @@ SunView viewBesideTheSun(double ndcX, float fov, int w, int h) {
     const std::array<double, 3> right = normalized({-dir[2], 0, dir[0]});
     const std::array<double, 3> up{right[1] * dir[2] - right[2] * dir[1], right[2] * dir[0] - right[0] * dir[2],
                                    right[0] * dir[1] - right[1] * dir[0]};
-    return SunView{{2, 1, 3}, {float(dir[0]), float(dir[1]), float(dir[2])}, {float(up[0]), float(up[1]), float(up[2])}, fov};
+    return SunView{
+        {2, 1, 3}, {float(dir[0]), float(dir[1]), float(dir[2])}, {float(up[0]), float(up[1]), float(up[2])}, fov};
   };
   const double sunYaw = std::atan2(s[0], -s[2]);
   double lo = 0, hi = 1.5;
@@ -648,8 +654,8 @@ TEST(PostProgramsTest, PostMixerLensDirtFollowsItsEnvelope) {
   // The pattern, drawn once by the stage built as PATTERN_PASS, as the pass node draws it.
   std::string patternSource = stageFile("17_PostMixer.frag.glsl");
   patternSource.insert(patternSource.find('\n') + 1, "#define PATTERN_PASS\n");
-  const GLuint patternProgram = buildProbeProgram(
-      {{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")}, {GL_FRAGMENT_SHADER, patternSource}});
+  const GLuint patternProgram =
+      buildProbeProgram({{GL_VERTEX_SHADER, stageFile("fullscreen.vert.glsl")}, {GL_FRAGMENT_SHADER, patternSource}});
   ASSERT_NE(patternProgram, 0u);
   glUseProgram(patternProgram);
   glUniform2f(1000, 1.0f / w, 1.0f / h);
@@ -679,7 +685,8 @@ TEST(PostProgramsTest, PostMixerLensDirtFollowsItsEnvelope) {
         if (outer[i] < 1e-4) continue;
         ++dirty;
         const double sc = std::hypot((x + 0.5) / w * 2 - 1, ((y + 0.5) / h * 2 - 1) * h / w);
-        EXPECT_NEAR(centre[i] / outer[i], 0.5 * 0.1 / (bloomAmount * std::pow(1 + 2 * sc, 2)), 1e-3 * centre[i] / outer[i])
+        EXPECT_NEAR(centre[i] / outer[i], 0.5 * 0.1 / (bloomAmount * std::pow(1 + 2 * sc, 2)),
+                    1e-3 * centre[i] / outer[i])
             << x << "," << y;
         const double glow = sunGlow(ndc, x, y, w, h, 800, 0.3);
         EXPECT_NEAR((withSun[i] - glowOnly[i]) / outer[i], (0.5 * glow + bloomAmount) / bloomAmount,
@@ -708,16 +715,19 @@ TEST(PostProgramsTest, BokehCircleOfConfusionScalesWithApertureAndHeight) {
     glUseProgram(first);
     sendBokeh(c.aperture, c.focus, c.maxSize, 2, w, h);
     const Pixels out = renderProbe(first, w, h, 2, 1);
-    const double coc = std::clamp<double>(std::abs((c.distance - c.focus) / c.focus * c.aperture) / h * 720, 1.0, double(c.maxSize));
+    const double coc =
+        std::clamp<double>(std::abs((c.distance - c.focus) / c.focus * c.aperture) / h * 720, 1.0, double(c.maxSize));
     EXPECT_NEAR(out[at(w, w / 2, h / 2) + 3], coc, 1e-4 * coc) << "distance " << c.distance << " height " << h;
   }
 }
 
 // CPU reference of one gather of the second pass over a premultiplied
 // texture (colour times coc, coc in alpha), bilinear with clamped edges.
-std::array<double, 4> secondPassGather(const Pixels& tex, int w, int h, int x, int y, double dx, double dy, double maxSize,
-                                       double fudge, bool rejectSmall) {
-  auto texel = [&](int tx, int ty, int k) { return tex[at(w, std::clamp(tx, 0, w - 1), std::clamp(ty, 0, h - 1)) + k]; };
+std::array<double, 4> secondPassGather(const Pixels& tex, int w, int h, int x, int y, double dx, double dy,
+                                       double maxSize, double fudge, bool rejectSmall) {
+  auto texel = [&](int tx, int ty, int k) {
+    return tex[at(w, std::clamp(tx, 0, w - 1), std::clamp(ty, 0, h - 1)) + k];
+  };
   std::array<double, 4> sum{};
   double weightSum = 0;
   for (double i = 0.5; i < maxSize; i += 1) {
@@ -776,8 +786,11 @@ TEST(PostProgramsTest, BokehSecondPassRejectsSamplesFarBelowTheAverage) {
       return rgb;
     };
     const auto ref = combined(true), firstRuleOnly = combined(false);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[at(w, x, y) + k], ref[k], 1e-3 * ref[k]) << "row " << y << " channel " << k;
-    if (y == 9) { EXPECT_GT(std::abs(ref[0] - firstRuleOnly[0]), 0.01) << "the fixture shows the rejection"; }
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(out[at(w, x, y) + k], ref[k], 1e-3 * ref[k]) << "row " << y << " channel " << k;
+    if (y == 9) {
+      EXPECT_GT(std::abs(ref[0] - firstRuleOnly[0]), 0.01) << "the fixture shows the rejection";
+    }
     EXPECT_EQ(out[at(w, x, y) + 3], lower[at(w, x, y) + 3]) << "the distance is the pixel's own";
   }
 }
@@ -869,7 +882,8 @@ TemporalResult temporalReference(const TemporalCase& c, const Pixels& picture, d
   const double towardsCentre = std::clamp(0.5 * blur + 1 / (1 + 128 * lumaDelta), 0.0, 1.0);
   const double amount = 0.125 * blur + 0.125;
   double blendNew = std::clamp(lumaHistory * amount * (1 + 8 * blur * amount) / (lumaHistory + lumaDelta), 0.0, 1.0);
-  blendNew = std::min(std::max(blendNew, 0.125 * std::abs(stored[3] - velocity) / std::max({1.0, stored[3], velocity})), 0.5);
+  blendNew =
+      std::min(std::max(blendNew, 0.125 * std::abs(stored[3] - velocity) / std::max({1.0, stored[3], velocity})), 0.5);
   Rgb mixed;
   for (int k = 0; k < 3; ++k) {
     hist[k] += (filtered[k] - hist[k]) * entry;
@@ -878,7 +892,9 @@ TemporalResult temporalReference(const TemporalCase& c, const Pixels& picture, d
   }
   const double l = luma(mixed);
   return {{mixed[0] / (1 - l), mixed[1] / (1 - l), mixed[2] / (1 - l)},
-          std::max(0.5 * stored[3], 2 * velocity), ptcx, ptcy};
+          std::max(0.5 * stored[3], 2 * velocity),
+          ptcx,
+          ptcy};
 }
 
 // After a camera move each pixel finds its history where the point it shows
@@ -959,10 +975,11 @@ TEST(PostProgramsTest, TemporalAaReprojectsTheHistoryAndCapsTheBlend) {
   bindTexture(1, makeFloatTexture(w, h, stored));
   const Camera still{{0, 1, 5}, {0, 0, -1}, {0, 1, 0}};
   const float s = std::sqrt(0.5f);
-  const TemporalCase cases[] = {{still, still, 60},
-                                {still, {{0.15f, 1.05f, 5}, {0, 0, -1}, {0, 1, 0}}, 60},
-                                {{{0, 1, 5}, {0.1f, 0, -0.995f}, {0, 1, 0}}, {{-0.3f, 0.8f, 5.2f}, {0, 0, -1}, {0, 1, 0}}, 60},
-                                {{{1, 2, 3}, {s, 0, -s}, {0, 1, 0}}, {{1.1f, 2, 3}, {0.6f, 0, -0.8f}, {0, 1, 0}}, 50}};
+  const TemporalCase cases[] = {
+      {still, still, 60},
+      {still, {{0.15f, 1.05f, 5}, {0, 0, -1}, {0, 1, 0}}, 60},
+      {{{0, 1, 5}, {0.1f, 0, -0.995f}, {0, 1, 0}}, {{-0.3f, 0.8f, 5.2f}, {0, 0, -1}, {0, 1, 0}}, 60},
+      {{{1, 2, 3}, {s, 0, -s}, {0, 1, 0}}, {{1.1f, 2, 3}, {0.6f, 0, -0.8f}, {0, 1, 0}}, 50}};
   for (const TemporalCase& c : cases) {
     glUseProgram(program);
     sendTemporalCameras(c.now, c.before, w, h);
@@ -1065,7 +1082,9 @@ TEST(ScopesProgramTest, BlackAndWhiteSamplesLandWhereTheScopesPutThem) {
     const double perSample = 0.5 * c.brightness * (1 + 0.02 + 0.02 + c.scopeGrey);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(energy[k], n * perSample, 1e-2) << "channel " << k << ", every point lands in the target";
-      if (c.brightness > 0) { EXPECT_GT(columnsHit[k], 1) << "samples spread across the column"; }
+      if (c.brightness > 0) {
+        EXPECT_GT(columnsHit[k], 1) << "samples spread across the column";
+      }
     }
   }
 
@@ -1143,8 +1162,8 @@ TEST(PostProgramsTest, PassesStayFiniteWithAParameterAtZero) {
       bindTexture(0, makeFloatTexture(w, h, withDistance(picture, distance)));
       glUseProgram(bokeh);
       sendBokeh(aperture, 0, 4, 2, w, h);
-      EXPECT_TRUE(allFinite(renderProbe(bokeh, w, h, 2, 0))) << "Bokeh, focus 0, distance " << distance
-                                                              << ", aperture " << aperture;
+      EXPECT_TRUE(allFinite(renderProbe(bokeh, w, h, 2, 0)))
+          << "Bokeh, focus 0, distance " << distance << ", aperture " << aperture;
     }
 
   // Occlusion smoothing around a centre at distance 0.

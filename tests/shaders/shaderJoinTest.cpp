@@ -63,11 +63,16 @@ TEST(ShaderJoinTest, RefusesFoldersThatWouldEscapeOrExplode) {
       {"unquoted", {{"s", "#version 430\n\n#include <lib/a.glsl>\n"}}, "s:3: malformed #include"},
       {"missing", {{"s", "#version 430\n#include \"lib/none.glsl\"\n"}}, "s:2: lib/none.glsl cannot be opened"},
       {"no version", {{"s", "void main() {}\n"}}, "s:1: a stage must begin with #version 430"},
-      {"NUL in include", {{"s", "#version 430\n#include \"lib/n\"\n"}, {"lib/n", std::string("a\0b", 3)}},
+      {"NUL in include",
+       {{"s", "#version 430\n#include \"lib/n\"\n"}, {"lib/n", std::string("a\0b", 3)}},
        "lib/n: holds a NUL byte"},
       {"too big when joined",
        {{"s", "#version 430\n#include \"a\"\n#include \"b\"\n#include \"c\"\n#include \"d\"\n#include \"e\"\n"},
-        {"a", big}, {"b", big}, {"c", big}, {"d", big}, {"e", big}},
+        {"a", big},
+        {"b", big},
+        {"c", big},
+        {"d", big},
+        {"e", big}},
        "s: joined with its includes is larger than the player reads"},
   };
   for (const auto& c : cases) {
@@ -85,14 +90,16 @@ TEST(ShaderJoinTest, RefusesFoldersThatWouldEscapeOrExplode) {
 }
 
 TEST(ShaderJoinTest, NamesAreSafeOnlyInsideTheFolder) {
-  for (const char* good : {"lib/sky.glsl", "prelude.glsl", "a-b_c.1/d.glsl"}) EXPECT_TRUE(isSafeShaderName(good)) << good;
+  for (const char* good : {"lib/sky.glsl", "prelude.glsl", "a-b_c.1/d.glsl"})
+    EXPECT_TRUE(isSafeShaderName(good)) << good;
   for (const char* bad : {"", "/x", "..", "a/../b", "./a", "a/", "C:x", "a\\b", "a b", "lib/\x01"})
     EXPECT_FALSE(isSafeShaderName(bad)) << bad;
   EXPECT_FALSE(isSafeShaderName(std::string(maxShaderNameLength + 1, 'a')));
 }
 
 TEST(ShaderJoinTest, PlacesTheLogsOfEveryCompilerFormatInTheirFiles) {
-  const Folder folder = {{"s", "#version 430\n#include \"lib/a\"\nvoid main() {}\n"}, {"lib/a", "float a;\nfloat b;\n"}};
+  const Folder folder = {{"s", "#version 430\n#include \"lib/a\"\nvoid main() {}\n"},
+                         {"lib/a", "float a;\nfloat b;\n"}};
   JoinedShader joined;
   std::string error;
   ASSERT_TRUE(joinShader("s", readerOf(folder), joined, error)) << error;
@@ -109,8 +116,9 @@ TEST(ShaderJoinTest, PlacesTheLogsOfEveryCompilerFormatInTheirFiles) {
 TEST(ShaderJoinTest, RealCompilerFaultInAnIncludedFileIsPlacedThere) {
   ASSERT_TRUE(useHeadlessGl());
   const Folder folder = {
-      {"s.frag.glsl", "#version 430\n#include \"lib/ok.glsl\"\n#include \"lib/bad.glsl\"\nout vec4 c;\n"
-                      "void main() { c = vec4(f()); }\n"},
+      {"s.frag.glsl",
+       "#version 430\n#include \"lib/ok.glsl\"\n#include \"lib/bad.glsl\"\nout vec4 c;\n"
+       "void main() { c = vec4(f()); }\n"},
       {"lib/ok.glsl", "// fine\nconst float k = 1.0;\n"},
       {"lib/bad.glsl", "// three lines\n// of comment\nfloat f() { return undeclaredThing; }\n"},
   };

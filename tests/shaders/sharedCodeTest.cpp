@@ -13,8 +13,8 @@ const char* const fullscreen = "fullscreen.vert.glsl";
 // prelude and the given library files.
 ProbeStage probeFragment(const std::string& includes, const std::string& expression) {
   return {GL_FRAGMENT_SHADER, "#version 430\n#include \"prelude.glsl\"\n" + includes +
-                                  "in vec2 vp;\nin vec2 texcoord;\nout vec4 out0;\nvoid main() { out0 = " +
-                                  expression + "; }\n"};
+                                  "in vec2 vp;\nin vec2 texcoord;\nout vec4 out0;\nvoid main() { out0 = " + expression +
+                                  "; }\n"};
 }
 
 std::vector<float> probe(const std::string& includes, const std::string& expression, int w = 1, int h = 1) {

@@ -107,8 +107,10 @@ const char* const goodShow = R"({
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
-  if (at == std::string::npos) ADD_FAILURE() << "the fixture has no '" << from << "'";
-  else text.replace(at, from.size(), to);
+  if (at == std::string::npos)
+    ADD_FAILURE() << "the fixture has no '" << from << "'";
+  else
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -126,8 +128,8 @@ TEST(ShowFile, GoodShowLoadsIntoTheGraph) {
   EXPECT_EQ(read.project.outputNode, 6);
   const show::SerializedProject arrays = show::serialize(read.project);
   createGraph();
-  const ProjectReadCounts counts = loadProjectFrom({arrays.f.data(), arrays.s.data(), arrays.i.data(), arrays.b.data()},
-                                                   nullptr);
+  const ProjectReadCounts counts =
+      loadProjectFrom({arrays.f.data(), arrays.s.data(), arrays.i.data(), arrays.b.data()}, nullptr);
   ASSERT_EQ(graph->nodes.size(), 7);
   EXPECT_EQ(static_cast<std::size_t>(counts.f), arrays.f.size());
   EXPECT_EQ(graph->nodes[4]->inputs[4].link, -31337);
@@ -157,8 +159,10 @@ const BrokenShow brokenShows[] = {
      "s.json:9:9: not valid JSON: syntax error while parsing object - unexpected string literal; "
      "expected '}'"},
     {"empty", [] { return std::string(); },
-     "s.json:1:1: not valid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
-    {"not an object", [] { return std::string("[1, 2]"); }, "s.json:1:1: the show: expected the show as an object { ... }"},
+     "s.json:1:1: not valid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+     "literal"},
+    {"not an object", [] { return std::string("[1, 2]"); },
+     "s.json:1:1: the show: expected the show as an object { ... }"},
     {"nested without end",
      [] { return edit("\"title\": \"Fixture\"", "\"title\": " + repeated("[", 100, "") + repeated("]", 100, "")); },
      "s.json: values are nested more than 32 deep"},
@@ -166,8 +170,7 @@ const BrokenShow brokenShows[] = {
      "s.json:3:19: brantivoShow: this player reads version 1 of the show format"},
     {"a misspelt key", [] { return edit("\"length\": 8", "\"lenght\": 8"); },
      "s.json:15:31: nodes[1] \"timeline\" clip 0 lenght: unknown key 'lenght'"},
-    {"a missing end time", [] { return edit("\"endTime\": 16,", ""); },
-     "s.json:1:1: the show: 'endTime' is missing"},
+    {"a missing end time", [] { return edit("\"endTime\": 16,", ""); }, "s.json:1:1: the show: 'endTime' is missing"},
     {"a tempo of 0", [] { return edit("\"beatsPerMinute\": 120", "\"beatsPerMinute\": 0"); },
      "s.json:6:21: beatsPerMinute: the tempo must lie between 20 and 400 beats per minute"},
     {"an infinite number", [] { return edit("0.5, 1,", "0.5, 1e999,"); },
@@ -184,20 +187,32 @@ const BrokenShow brokenShows[] = {
      "s.json:23:46: nodes[2] \"noise\" input 0 value: expected a program (a name, or 0 to 47)"},
     {"two nodes of one name", [] { return edit("\"id\": \"logo\"", "\"id\": \"noise\""); },
      "s.json:26:12: nodes[3] id: the name \"noise\" is taken by nodes[2]"},
-    {"more than 1024 inputs", [] { return edit("\"inputs\": [0, 0, 0,", "\"inputs\": [" + repeated("0", 1025) + ", 0, 0, 0,"); },
+    {"more than 1024 inputs",
+     [] { return edit("\"inputs\": [0, 0, 0,", "\"inputs\": [" + repeated("0", 1025) + ", 0, 0, 0,"); },
      "s.json:28:16: nodes[4] \"window\" inputs: a node has at most 1024 inputs, not 1032"},
     {"more than 127 outputs",
-     [] { return edit("\"outputs\": [\"float\", \"float\", \"float\"]", "\"outputs\": [" + repeated("\"float\"", 128) + "]"); },
+     [] {
+       return edit("\"outputs\": [\"float\", \"float\", \"float\"]",
+                   "\"outputs\": [" + repeated("\"float\"", 128) + "]");
+     },
      "s.json:13:17: nodes[1] \"timeline\" outputs: a node has at most 127 outputs, not 128"},
     {"a link to a node that does not exist", [] { return edit("{\"node\": \"noise\"", "{\"node\": \"nois\""); },
      "s.json:39:54: nodes[6] \"screen\" input 1 link node: no node is named \"nois\""},
-    {"a link to an output that does not exist", [] { return edit("{\"node\": \"noise\", \"output\": 0}", "{\"node\": \"noise\", \"output\": 1}"); },
+    {"a link to an output that does not exist",
+     [] { return edit("{\"node\": \"noise\", \"output\": 0}", "{\"node\": \"noise\", \"output\": 1}"); },
      "s.json:39:73: nodes[6] \"screen\" input 1 link output: \"noise\" has no output 1 (it has 1)"},
     {"a link whose output type differs from the input's",
-     [] { return edit("{\"type\": \"texture\", \"link\": {\"node\": \"logo\"", "{\"type\": \"texture\", \"link\": {\"node\": \"time\""); },
+     [] {
+       return edit("{\"type\": \"texture\", \"link\": {\"node\": \"logo\"",
+                   "{\"type\": \"texture\", \"link\": {\"node\": \"time\"");
+     },
      "s.json:40:45: nodes[6] \"screen\" input 2 link: output 0 of \"time\" is a float, the input a "
      "texture"},
-    {"a linked input with a value too", [] { return edit("{\"link\": {\"node\": \"timeline\", \"output\": 1}}", "{\"link\": {\"node\": \"timeline\", \"output\": 1}, \"value\": 2}"); },
+    {"a linked input with a value too",
+     [] {
+       return edit("{\"link\": {\"node\": \"timeline\", \"output\": 1}}",
+                   "{\"link\": {\"node\": \"timeline\", \"output\": 1}, \"value\": 2}");
+     },
      "s.json:24:101: nodes[2] \"noise\" input 3 value: a linked input takes its value from the link; "
      "remove 'value'"},
     {"fewer float parameters than the program's uniforms", [] { return edit("1, 2, 3, 4]", "1, 2, 3]"); },
@@ -207,20 +222,30 @@ const BrokenShow brokenShows[] = {
      [] { return edit("\"BlendModes\"},", "\"BlendModes\"}, {\"type\": \"texture\", \"value\": 0},"); },
      "s.json:38:16: nodes[6] \"screen\" inputs: program BlendModes takes 2 float and 2 texture, image or "
      "buffer parameters from input 1 on; the node gives 2 and 3"},
-    {"a program given by a link", [] { return edit("{\"type\": \"program\", \"value\": \"ValueNoise\"}", "{\"type\": \"program\", \"link\": {\"node\": \"time\", \"output\": 0}}"); },
+    {"a program given by a link",
+     [] {
+       return edit("{\"type\": \"program\", \"value\": \"ValueNoise\"}",
+                   "{\"type\": \"program\", \"link\": {\"node\": \"time\", \"output\": 0}}");
+     },
      "s.json:23:17: nodes[2] \"noise\" input 0: a program-using node's input 0 is its program, given as "
      "{\"type\": \"program\", \"value\": NAME}"},
     {"a framebuffer triple out of order",
-     [] { return edit("{\"type\": \"int\", \"value\": 320}, {\"type\": \"int\", \"value\": 180}],\n     \"outputs\": [{\"type\": \"framebuffer\", \"mirror\": 4}",
-                      "{\"type\": \"int\", \"value\": 320}, 180],\n     \"outputs\": [{\"type\": \"framebuffer\", \"mirror\": 4}"); },
+     [] {
+       return edit(
+           "{\"type\": \"int\", \"value\": 320}, {\"type\": \"int\", \"value\": 180}],\n     \"outputs\": [{\"type\": "
+           "\"framebuffer\", \"mirror\": 4}",
+           "{\"type\": \"int\", \"value\": 320}, 180],\n     \"outputs\": [{\"type\": \"framebuffer\", \"mirror\": 4}");
+     },
      "s.json:29:48: nodes[4] \"window\" input 6: the last three inputs of a ClearNode are a framebuffer, "
      "its width and its height (framebuffer, int, int); this one is a float"},
     {"a text node without its framebuffer", [] { return edit("[0, 0, 0.2, 1, 1, 1, 1, ", "[0, 0, 0.2, 1, 1, 1, "); },
      "s.json:32:16: nodes[5] \"title\" inputs: a TextNode has 10 inputs (x, y, size, red, green, blue, "
      "centred, framebuffer, width, height), not 9"},
-    {"a mirror of an input that does not exist", [] { return edit("{\"type\": \"int\", \"mirror\": 9}", "{\"type\": \"int\", \"mirror\": 10}"); },
+    {"a mirror of an input that does not exist",
+     [] { return edit("{\"type\": \"int\", \"mirror\": 9}", "{\"type\": \"int\", \"mirror\": 10}"); },
      "s.json:35:112: nodes[5] \"title\" output 2 mirror: input 10 does not exist; the node has 10 inputs"},
-    {"a mirror of another type", [] { return edit("{\"type\": \"int\", \"mirror\": 5}", "{\"type\": \"int\", \"mirror\": 4}"); },
+    {"a mirror of another type",
+     [] { return edit("{\"type\": \"int\", \"mirror\": 5}", "{\"type\": \"int\", \"mirror\": 4}"); },
      "s.json:30:82: nodes[4] \"window\" output 1 mirror: the output is an int, input 4 a framebuffer"},
     {"a track past the node's outputs", [] { return edit("\"target\": 0", "\"target\": 2"); },
      "s.json:16:38: nodes[1] \"timeline\" clip 0 track 0 components: the track writes outputs 2 to 3, "
@@ -260,12 +285,14 @@ const BrokenShow brokenShows[] = {
     {"a text with a control character", [] { return edit("\"Hello\"", "\"Hel\\u0000lo\""); },
      "s.json:36:14: nodes[5] \"title\" text: control characters are not allowed"},
     {"a render target of absurd size",
-     [] { return edit("{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 180}, {\"link\"",
-                      "{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 100000}, {\"link\""); },
+     [] {
+       return edit(
+           "{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 180}, {\"link\"",
+           "{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 100000}, {\"link\"");
+     },
      "s.json:24:17: nodes[2] \"noise\" input 2: a render target is 1 to 8192 pixels high, not 100000"},
     {"a misspelt key with a line break in it (found by fuzzing)",
-     [] { return edit("\"endTime\": 16", "\"\\ndTime\": 16"); },
-     "s.json:7:14: ?dTime: unknown key '?dTime'"},
+     [] { return edit("\"endTime\": 16", "\"\\ndTime\": 16"); }, "s.json:7:14: ?dTime: unknown key '?dTime'"},
     {"an output node that does not exist", [] { return edit("\"output\": \"screen\"", "\"output\": \"scren\""); },
      "s.json:8:13: output: no node is named \"scren\""},
 };
@@ -298,8 +325,9 @@ TEST(ShowFile, NodeCountAndLinkDepthAreBounded) {
   auto chain = [](int length) {
     std::string nodes = R"({"id": "v0", "type": "ValueNode", "outputs": ["float"]})";
     for (int n = 1; n < length; ++n)
-      nodes += ",{\"id\": \"v" + std::to_string(n) + "\", \"type\": \"ValueNode\", \"inputs\": [{\"link\": {\"node\": \"v" +
-               std::to_string(n - 1) + "\", \"output\": 0}}], \"outputs\": [\"float\"]}";
+      nodes += ",{\"id\": \"v" + std::to_string(n) +
+               "\", \"type\": \"ValueNode\", \"inputs\": [{\"link\": {\"node\": \"v" + std::to_string(n - 1) +
+               "\", \"output\": 0}}], \"outputs\": [\"float\"]}";
     return nodeList(nodes);
   };
   EXPECT_TRUE(show::parseShowText(chain(show::maxLinkDepth), "s.json", read, error)) << error;
@@ -357,7 +385,8 @@ TEST_F(ShowFolder, LinksOutOfTheShowsFolderAreRefused) {
   show::ShowDocument read;
   std::string error;
   EXPECT_FALSE(show::readShowFile(path, read, error));
-  EXPECT_EQ(error, path + ":26:73: nodes[3] \"logo\" file: 'data/logo.png' leads out of the show's folder through a link");
+  EXPECT_EQ(error,
+            path + ":26:73: nodes[3] \"logo\" file: 'data/logo.png' leads out of the show's folder through a link");
   // A link that stays inside is fine.
   fs::remove(folder / "show" / "data" / "logo.png");
   write(folder / "show" / "logo.png", "x");

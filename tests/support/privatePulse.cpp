@@ -18,9 +18,10 @@ PrivatePulse::PrivatePulse() {
   if (!mkdtemp(pattern)) return;
   dir = pattern;
   environment = "PULSE_RUNTIME_PATH=" + dir + " XDG_RUNTIME_DIR=" + dir + " PULSE_SERVER=unix:" + dir + "/native";
-  shell("env " + environment + " pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes "
-        "--load='module-null-sink sink_name=nullsink' --load='module-native-protocol-unix socket=" + dir +
-        "/native' >/dev/null 2>&1");
+  shell("env " + environment +
+        " pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes "
+        "--load='module-null-sink sink_name=nullsink' --load='module-native-protocol-unix socket=" +
+        dir + "/native' >/dev/null 2>&1");
   for (int k = 0; k < 100 && !ok; ++k) {
     ok = shell("env " + environment + " pactl list short sinks 2>/dev/null | grep -q nullsink") == 0;
     if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -20,8 +20,8 @@ WindowedPlayer::WindowedPlayer(const VirtualDisplay& display, std::filesystem::p
 
 bool WindowedPlayer::start(const std::string& arguments, const std::string& environment) {
   std::filesystem::remove(folder / "status");
-  const std::string player = "(cd " + folder.string() + " && { env " + environment + " timeout 300 " +
-                             BRANTIVO_BINARY + " " + arguments +
+  const std::string player = "(cd " + folder.string() + " && { env " + environment + " timeout 300 " + BRANTIVO_BINARY +
+                             " " + arguments +
                              " >/dev/null 2>log & echo $! >pid; wait $!; echo $? >status; }) </dev/null &";
   started = display.run(player) == 0;
   return started;

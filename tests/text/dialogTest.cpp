@@ -12,8 +12,8 @@ namespace {
 // Presses a key in the player's dialog on a private X display; returns the
 // player's exit code, or -1 when the dialog could not be driven.
 int pressInDialog(const std::string& key, const std::filesystem::path& screenshot, std::string& said) {
-  const std::string command = std::string(BRANTIVO_SOURCE_DIR) + "/tests/text/dialogUnderXvfb.sh " +
-                              BRANTIVO_BINARY + " " + key + " " + screenshot.string() + " 2>&1";
+  const std::string command = std::string(BRANTIVO_SOURCE_DIR) + "/tests/text/dialogUnderXvfb.sh " + BRANTIVO_BINARY +
+                              " " + key + " " + screenshot.string() + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   char line[512];

@@ -75,8 +75,12 @@ TEST_F(LoadingScreenTest, FullPictureHasShortAndLongRays) {
     EXPECT_TRUE(litAt(p, 0.47, degrees));
     EXPECT_TRUE(litAt(p, 0.58, degrees));
     EXPECT_EQ(litAt(p, 0.63, degrees), isLong);
-    if (isLong) { EXPECT_TRUE(litAt(p, 0.78, degrees)); }
-    if (degrees != 360) { EXPECT_FALSE(litAt(p, 0.83, degrees)); }
+    if (isLong) {
+      EXPECT_TRUE(litAt(p, 0.78, degrees));
+    }
+    if (degrees != 360) {
+      EXPECT_FALSE(litAt(p, 0.83, degrees));
+    }
     EXPECT_FALSE(litAt(p, 0.55, degrees + 7.5)) << "between rays";
   }
 }

@@ -33,15 +33,25 @@ TEST(ModeListTest, AcceptsAndPreselects) {
   };
   const Case cases[] = {
       {"the same size at two refresh rates shows once",
-       {{1920, 1080, 32}, {1920, 1080, 32}, {1280, 720, 32}}, {{1920, 1080}, {1280, 720}}, 0},
+       {{1920, 1080, 32}, {1920, 1080, 32}, {1280, 720, 32}},
+       {{1920, 1080}, {1280, 720}},
+       0},
       {"a mode between two equal sizes keeps both",
-       {{1920, 1080, 32}, {1280, 720, 32}, {1920, 1080, 32}}, {{1920, 1080}, {1280, 720}, {1920, 1080}}, 0},
+       {{1920, 1080, 32}, {1280, 720, 32}, {1920, 1080, 32}},
+       {{1920, 1080}, {1280, 720}, {1920, 1080}},
+       0},
       {"the first 1920-wide entry wins, 1200 before 1080",
-       {{2560, 1440, 32}, {1920, 1200, 32}, {1920, 1080, 32}}, {{2560, 1440}, {1920, 1200}, {1920, 1080}}, 1},
+       {{2560, 1440, 32}, {1920, 1200, 32}, {1920, 1080, 32}},
+       {{2560, 1440}, {1920, 1200}, {1920, 1080}},
+       1},
       {"the first 1920-wide entry wins, 1080 before 1200",
-       {{1920, 1080, 32}, {1920, 1200, 32}}, {{1920, 1080}, {1920, 1200}}, 0},
+       {{1920, 1080, 32}, {1920, 1200, 32}},
+       {{1920, 1080}, {1920, 1200}},
+       0},
       {"16- and 8-bit modes never appear, nor break a duplicate run",
-       {{1280, 720, 16}, {1366, 768, 32}, {1366, 768, 16}, {1366, 768, 32}, {800, 600, 8}}, {{1366, 768}}, -1},
+       {{1280, 720, 16}, {1366, 768, 32}, {1366, 768, 16}, {1366, 768, 32}, {800, 600, 8}},
+       {{1366, 768}},
+       -1},
       {"nothing to offer", {{1920, 1080, 16}}, {}, -1},
   };
   for (const Case& c : cases) {
@@ -66,7 +76,8 @@ TEST(ModeListTest, StopsAtTheCapWithoutReadingFurther) {
 TEST(ModeListTest, TextsAndLetterboxHeights) {
   EXPECT_EQ(modeText({1920, 1080}), "1920 x 1080");
   EXPECT_EQ(modeText({800, 600}), "800 x 600");
-  for (auto [width, height, letterbox] : {std::tuple{1920, 1080, 810}, {1280, 720, 540}, {1366, 768, 576}, {1024, 768, 432}}) {
+  for (auto [width, height, letterbox] :
+       {std::tuple{1920, 1080, 810}, {1280, 720, 540}, {1366, 768, 576}, {1024, 768, 432}}) {
     setDisplayMode(width, height);
     EXPECT_EQ(screenWidth, width);
     EXPECT_EQ(screenHeight, height);

@@ -52,9 +52,7 @@ ProcessRun capture(const std::string& command) {
   return run;
 }
 
-std::string folderOf(const std::string& arch) {
-  return buildDir + "/windows-" + arch + "/Brantivo-windows-" + arch;
-}
+std::string folderOf(const std::string& arch) { return buildDir + "/windows-" + arch + "/Brantivo-windows-" + arch; }
 
 // Shared by every test of the program: one display, one sound server, one prefix.
 struct WineStage {
@@ -68,13 +66,15 @@ struct WineStage {
            " WINEDLLOVERRIDES=mscoree,mshtml= WINEDEBUG=-all " + pulse.environment;
   }
   WineStage() {
-    if (!display.ok()) problem = "Xvfb did not start";
-    else if (!pulse.ok) problem = "pulseaudio did not start with a null sink";
+    if (!display.ok())
+      problem = "Xvfb did not start";
+    else if (!pulse.ok)
+      problem = "pulseaudio did not start with a null sink";
     // Booting a prefix takes long and must happen once, whoever comes first.
     // wineboot returns before the wine server has written the registry
     // files; waiting for the server to end makes the prefix whole.
-    else if (shell("flock " + prefix + ".lock sh -c 'test -f " + prefix + "/system.reg || { " + environment() +
-                   " " + wineFor("x64") + " wineboot -i >/dev/null 2>&1 && " + environment() +
+    else if (shell("flock " + prefix + ".lock sh -c 'test -f " + prefix + "/system.reg || { " + environment() + " " +
+                   wineFor("x64") + " wineboot -i >/dev/null 2>&1 && " + environment() +
                    " /usr/lib/wine/wineserver -w; }'") != 0 ||
              !fs::exists(prefix + "/system.reg"))
       problem = "wine64 cannot boot a prefix on this machine";
@@ -302,7 +302,9 @@ TEST_P(WindowsPlayer, TransportKeysWorkOnlyWithControls) {
       stbi_image_free(data);
       return r;
     };
-    auto key = [&](const char* name) { shell("timeout 20 " + xdotool("windowfocus --sync " + window + " key " + name)); };
+    auto key = [&](const char* name) {
+      shell("timeout 20 " + xdotool("windowfocus --sync " + window + " key " + name));
+    };
     // The show plays: its red rises.
     const int first = red();
     for (int k = 0; k < 200 && red() <= first; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -373,14 +375,13 @@ TEST_P(WindowsPlayer, ArghEndsTheProgram) {
 // size (both draw through Mesa).
 TEST_P(WindowsPlayer, WindowedScreenshotMatchesLinuxHeadless) {
   const fs::path dir = scratch("screenshot", false);
-  const ProcessRun windows = capture(command("--mode 640x360 --windowed --start 10 --frames 1 --screenshot windows.png",
-                                      dir.string()));
+  const ProcessRun windows =
+      capture(command("--mode 640x360 --windowed --start 10 --frames 1 --screenshot windows.png", dir.string()));
   ASSERT_EQ(windows.exitCode, 0) << windows.output;
-  EXPECT_NE(windows.output.find("no music, the show plays silently: \"music.ogg\" cannot be opened"),
-            std::string::npos)
+  EXPECT_NE(windows.output.find("no music, the show plays silently: \"music.ogg\" cannot be opened"), std::string::npos)
       << windows.output;
   const ProcessRun native = capture("cd '" + dir.string() + "' && " + BRANTIVO_BINARY +
-                            " --headless --mode 640x360 --start 10 --frames 1 --screenshot linux.png");
+                                    " --headless --mode 640x360 --start 10 --frames 1 --screenshot linux.png");
   ASSERT_EQ(native.exitCode, 0) << native.output;
 
   expectSamePicture(dir);
@@ -405,8 +406,7 @@ TEST_P(WindowsPlayer, ShowFileMatchesLinuxHeadless) {
 // start-up: the message box names it, and closing it ends the player.
 TEST_P(WindowsPlayer, MissingEntryPointIsReported) {
   const std::string status = buildDir + "/windows-test-" + GetParam() + "-missing.status";
-  start("--mode 160x90 --windowed", folderOf(GetParam()), status,
-        "MESA_EXTENSION_OVERRIDE=-GL_ARB_debug_output");
+  start("--mode 160x90 --windowed", folderOf(GetParam()), status, "MESA_EXTENSION_OVERRIDE=-GL_ARB_debug_output");
   const std::string box = stage->display.waitForWindow("glDebugMessageControlARB", 120000);
   ASSERT_FALSE(box.empty()) << "no message box captioned glDebugMessageControlARB";
   for (int k = 0; k < 12 && !waitForExit(status, 5); ++k)
@@ -426,10 +426,13 @@ TEST_P(WindowsPlayer, SoundLeavesThroughWaveOut) {
   constexpr int startBeat = 132, endBeat = 140;
   const fs::path dir = scratch("sound", true);
   const std::string recording = (dir / "sink.raw").string();
-  ASSERT_EQ(shell("(env " + stage->pulse.environment + " parec -d nullsink.monitor --raw --format=s16le "
-                  "--rate=44100 --channels=2 >'" + recording + "' 2>/dev/null & echo $! >'" + recording + ".pid')"),
+  ASSERT_EQ(shell("(env " + stage->pulse.environment +
+                  " parec -d nullsink.monitor --raw --format=s16le "
+                  "--rate=44100 --channels=2 >'" +
+                  recording + "' 2>/dev/null & echo $! >'" + recording + ".pid')"),
             0);
-  const ProcessRun run = capture(command("--mode 160x90 --windowed --start " + std::to_string(startBeat), dir.string()));
+  const ProcessRun run =
+      capture(command("--mode 160x90 --windowed --start " + std::to_string(startBeat), dir.string()));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   shell("kill -INT $(cat '" + recording + ".pid')");
   EXPECT_EQ(run.exitCode, 0) << "the show did not end by itself: " << run.output;
@@ -475,8 +478,8 @@ TEST_P(WindowsPlayer, SoundLeavesThroughWaveOut) {
   long last = static_cast<long>(left.size()) - 1;
   while (last > onset && std::abs(left[last]) < 500) --last;
   const double heardBeats = (last - onset) / samplesPerBeat;
-  std::printf("wave-out: correlation %.3f, %.2f beats heard before the show ended at beat %d\n", bestScore,
-              heardBeats, endBeat);
+  std::printf("wave-out: correlation %.3f, %.2f beats heard before the show ended at beat %d\n", bestScore, heardBeats,
+              endBeat);
   // The show ended by itself, so the position reached the end beat. How much
   // of the track was heard by then depends on wine more than on the player:
   // wine's wave-out position runs ahead of what reaches the sink by the sound
@@ -500,10 +503,10 @@ TEST_P(WindowsPlayer, HeadlessIsRejected) {
 // both zips hold the folder a Windows user unpacks.
 TEST(WindowsBuild, ProgramsAndZipsAreSelfContained) {
   // Names as the linker writes them differ in case between the two.
-  const std::set<std::string> systemDlls = {"GDI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "OPENGL32.DLL",
-                                            "USER32.DLL", "WINMM.DLL"};
-  for (const auto& [arch, triple, format] : {std::tuple{"x86", "i686-w64-mingw32", "pei-i386"},
-                                             std::tuple{"x64", "x86_64-w64-mingw32", "pei-x86-64"}}) {
+  const std::set<std::string> systemDlls = {"GDI32.DLL",    "KERNEL32.DLL", "MSVCRT.DLL",
+                                            "OPENGL32.DLL", "USER32.DLL",   "WINMM.DLL"};
+  for (const auto& [arch, triple, format] :
+       {std::tuple{"x86", "i686-w64-mingw32", "pei-i386"}, std::tuple{"x64", "x86_64-w64-mingw32", "pei-x86-64"}}) {
     SCOPED_TRACE(arch);
     const std::string exe = folderOf(arch) + "/brantivo.exe";
     ASSERT_TRUE(fs::exists(exe)) << exe << " is missing: cmake --build build --target windows";

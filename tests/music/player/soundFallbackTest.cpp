@@ -56,8 +56,8 @@ struct Outcome {
 // --frames, so only the show's end (or the time limit) stops it.
 Outcome play(const fs::path& folder, const std::string& environment, const std::string& arguments) {
   const fs::path log = folder / "player.log";
-  const std::string command = "cd '" + folder.string() + "' && " + environment + " timeout 600 " +
-                              BRANTIVO_BINARY + " " + arguments + " > '" + log.string() + "' 2>&1";
+  const std::string command = "cd '" + folder.string() + "' && " + environment + " timeout 600 " + BRANTIVO_BINARY +
+                              " " + arguments + " > '" + log.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -111,9 +111,10 @@ class SilentServer {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     listening = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 16) == 0;
-    if (listening) taker = std::thread([this] {
-      for (int client; (client = accept(fd, nullptr, nullptr)) >= 0;) clients.push_back(client);
-    });
+    if (listening)
+      taker = std::thread([this] {
+        for (int client; (client = accept(fd, nullptr, nullptr)) >= 0;) clients.push_back(client);
+      });
   }
   ~SilentServer() {
     if (fd >= 0) shutdown(fd, SHUT_RDWR);
@@ -154,7 +155,9 @@ TEST(SoundFallback, DesktopWithoutSoundEndsByItself) {
     RunFolder folder(d.name, d.withMusic ? showTrack() : std::vector<char>{});
     const fs::path socketPath = folder.path / "sound-server";
     SilentServer server(socketPath);
-    if (d.hangingServer) { ASSERT_TRUE(server.listening); }
+    if (d.hangingServer) {
+      ASSERT_TRUE(server.listening);
+    }
     // SDL may only try PulseAudio, and the server it is pointed at is absent
     // or hangs.
     const std::string serverPath = d.hangingServer ? socketPath.string() : (folder.path / "no-server").string();
