@@ -11,6 +11,7 @@ packages=(
   libstb-dev libgtk-3-dev libvorbis-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev
+  clang-format-14  # ./test holds every file to .clang-format with this version
   pulseaudio pulseaudio-utils xvfb xdotool
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 fonts-wine libc6-i386
   ffmpeg  # tests only: ffprobe
