@@ -6,4 +6,6 @@ namespace platform {
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+void copyToDebugger(const char*) {}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/messages.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -25,7 +26,7 @@ double RenderProgress::elapsedSeconds() const {
 }
 
 void RenderProgress::update(long done) {
-  if (quiet || total <= 0) return;
+  if (quiet || platform::quiet() || total <= 0) return;
   const int percent = static_cast<int>(done * 100 / total);
   const auto now = std::chrono::steady_clock::now();
   if (terminal) {
@@ -41,13 +42,14 @@ void RenderProgress::update(long done) {
   char spent[32], left[32];
   formatTime(spent, sizeof spent, elapsed);
   formatTime(left, sizeof left, perSecond > 0 ? (total - done) / perSecond : 0);
-  std::fprintf(stderr, "%sbrantivo: frame %ld/%ld  %3d%%  %.2f fps  elapsed %s  left %s%s", terminal ? "\r" : "", done,
-               total, percent, perSecond, spent, left, terminal ? "\033[K" : "\n");
+  char line[160];
+  std::snprintf(line, sizeof line, "%sbrantivo: frame %ld/%ld  %3d%%  %.2f fps  elapsed %s  left %s%s",
+                terminal ? "\r" : "", done, total, percent, perSecond, spent, left, terminal ? "\033[K" : "\n");
+  platform::sayProgress(line);
   lineOpen = terminal;
-  std::fflush(stderr);
 }
 
 void RenderProgress::end() {
-  if (lineOpen) std::fputc('\n', stderr);
+  if (lineOpen) platform::sayProgress("\n");
   lineOpen = false;
 }

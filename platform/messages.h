@@ -1,0 +1,38 @@
+// Lines for the person running the player. Every message that does not end
+// the process goes through say(), so that one place decides how a line
+// looks ("brantivo: TEXT"), what --quiet silences and where lines go (the
+// standard error stream; on Windows the debugger's output too, as a program
+// of the GUI subsystem often has no console). fatalError (platform.h) stays
+// the one way out of a start-up failure.
+#pragma once
+
+#include <string>
+
+#if defined(__GNUC__)
+#define BRANTIVO_PRINTF(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define BRANTIVO_PRINTF(formatIndex, firstArgument)
+#endif
+
+namespace platform {
+
+enum class MessageLevel {
+  Note,     // what was done: a file written, a reload taken
+  Warning,  // outside trouble the player goes on through, with its fallback said
+  Error,    // the reason a run ends unsuccessfully (its exit code says so too)
+};
+
+// Writes one line, "brantivo: " and the formatted text, and flushes it. The
+// level is for where a line goes and what --quiet keeps; every level is
+// shown today.
+void say(MessageLevel level, const char* format, ...) BRANTIVO_PRINTF(2, 3);
+
+// --quiet: the progress line of a render, storyboard or join is not drawn.
+void setQuiet(bool quiet);
+bool quiet();
+
+// The self-updating progress line, which is not a message of its own: text
+// as given (it brings its own carriage return or newline), unless quiet.
+void sayProgress(const std::string& text);
+
+}  // namespace platform
