@@ -12,13 +12,6 @@ void createGraph() { graph = new (allocateZeroed(1, sizeof(NodeGraph), "the node
 void destroyGraph() {
   if (!graph) return;
   for (int32_t i = 0; i < graph->nodes.size(); ++i) delete graph->nodes[i];
-  for (int32_t i = 0; i < graph->uniformLocations.size(); ++i) {
-    UniformLocationList* list = graph->uniformLocations[i];
-    if (list) {
-      list->~UniformLocationList();
-      std::free(list);
-    }
-  }
   graph->~NodeGraph();
   std::free(graph);
   graph = nullptr;

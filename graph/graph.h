@@ -1,5 +1,6 @@
-// The one node graph of the process: the per-program uniform location lists
-// and the node list.
+// The one node graph of the process: the node list. The programs' uniform
+// locations belong to the programs (programs/), so a graph built again (a
+// reload, a storyboard tile) needs nothing from them.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,7 @@
 #include "graph/dynArray.h"
 #include "graph/node.h"
 
-// Locations of one program's active uniforms, each above 0, in GL's order.
-using UniformLocationList = DynArray<int32_t>;
-
 struct NodeGraph {
-  DynArray<UniformLocationList*> uniformLocations;  // indexed by program index
   DynArray<Node*> nodes;
 };
 
@@ -20,6 +17,6 @@ extern NodeGraph* graph;
 // Creates the empty graph and stores it in graph.
 void createGraph();
 
-// Releases the graph and its nodes. The player never does (everything lives
-// until the process ends); tools and tests that load several graphs do.
+// Releases the graph and its nodes: a live reload and every storyboard tile
+// replace the graph this way, and tools and tests that load several graphs do.
 void destroyGraph();

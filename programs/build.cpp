@@ -135,17 +135,21 @@ GLuint generalStage(int32_t program, int32_t stage) { return stageObjects[progra
 
 namespace {
 
-// Lists are separate heap blocks that the graph owns and frees.
+// Lists are separate zero-filled heap blocks, as every block of the player is;
+// they live as long as the programs, until the process ends.
 UniformLocationList* newLocationList() {
   void* block = std::calloc(1, sizeof(UniformLocationList));
   return block ? new (block) UniformLocationList() : nullptr;
 }
 
-// The graph's list for a program, creating the lists up to it first; null
-// only when the heap is exhausted.
+// Indexed by program index; tests record lists beyond the 48 programs.
+DynArray<UniformLocationList*> uniformLocations;
+
+// The list for a program, creating the lists up to it first; null only when
+// the heap is exhausted.
 UniformLocationList* locationList(int32_t program) {
-  assert(graph && program >= 0 && "the graph owns the lists and must exist before programs are built");
-  DynArray<UniformLocationList*>& lists = graph->uniformLocations;
+  assert(program >= 0);
+  DynArray<UniformLocationList*>& lists = uniformLocations;
   while (lists.size() <= program) lists.push(newLocationList());
   if (!lists[program]) lists[program] = newLocationList();
   return lists[program];
@@ -300,9 +304,15 @@ uint32_t programObject(int32_t programIndex) {
   return programObjects[programIndex];
 }
 
+const UniformLocationList* uniformLocationList(int32_t programIndex) {
+  if (programIndex < 0 || programIndex >= uniformLocations.size()) return nullptr;
+  return uniformLocations[programIndex];
+}
+
+int32_t uniformLocationListCount() { return uniformLocations.size(); }
+
 bool programUsesLocation(int32_t programIndex, int32_t location) {
-  if (!graph || programIndex < 0 || programIndex >= graph->uniformLocations.size()) return false;
-  const UniformLocationList* list = graph->uniformLocations[programIndex];
+  const UniformLocationList* list = uniformLocationList(programIndex);
   if (!list) return false;
   for (int32_t i = 0; i < list->size(); ++i)
     if ((*list)[i] == location) return true;

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "graph/graph.h"
 #include "programs/programs.h"
 
 // One stage of the stage table. Its source text is the embedded, already

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/dynArray.h"
 #include "graph/node.h"
 
 class ProgramNode;
@@ -38,8 +39,17 @@ bool rebuildProgram(int32_t programIndex, std::string& error);
 // The programs one of whose stage files is in `stageFiles`, in index order.
 std::vector<int32_t> programsUsingStages(const std::vector<std::string>& stageFiles);
 
+// Locations of one program's active uniforms, each above 0, in GL's order.
+// The programs own them: they change only when a program is built again.
+using UniformLocationList = DynArray<int32_t>;
+
 // Rebuilds the list of active uniform locations of one program.
 void refreshUniformLocations(int32_t programIndex);
+
+// The list of a program index; null before its first refresh.
+const UniformLocationList* uniformLocationList(int32_t programIndex);
+// How many program indices have a list (the highest refreshed, plus one).
+int32_t uniformLocationListCount();
 
 // The GL program name of a program index; 0 when there is none.
 uint32_t programObject(int32_t programIndex);

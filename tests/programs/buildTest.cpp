@@ -32,7 +32,6 @@ GLenum floatType(int32_t components) {
 // shader object per program.
 TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
   ASSERT_TRUE(useHeadlessGl());
-  createGraph();
   buildAllPrograms();
   std::set<GLuint> shaders;
   int32_t expectedShaders = 0;
@@ -47,8 +46,7 @@ TEST(ProgramBuildTest, AllProgramsBuildWithTheirStagesInTableOrder) {
       shaders.insert(attached[k]);
     }
     expectedShaders += stageCounts[p];
-    ASSERT_GT(graph->uniformLocations.size(), p);
-    EXPECT_NE(graph->uniformLocations[p], nullptr) << "program " << p << " has no location list";
+    EXPECT_NE(uniformLocationList(p), nullptr) << "program " << p << " has no location list";
     EXPECT_FALSE(programUsesLocation(p, 0)) << "program " << p;
   }
   // Temporal antialiasing reprojects with the camera; its frame number sits at location 0.
@@ -88,7 +86,6 @@ TEST(ProgramBuildTest, ParameterSlotsMatchTheDeclarationsOfEveryProgram) {
 // it (one an array) and a declared one that the linker removes.
 TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
   ASSERT_TRUE(useHeadlessGl());
-  if (!graph) createGraph();
   const GLuint program = buildProbeProgram({{GL_VERTEX_SHADER, stageFile(fullscreenStageFile)},
                                             {GL_FRAGMENT_SHADER,
                                              "#version 430\n"
@@ -101,16 +98,16 @@ TEST(ProgramBuildTest, LocationListsHoldActiveLocationsAboveZeroOnly) {
   ASSERT_NE(program, 0u);
 
   // Lists up to a far index appear empty in between.
-  const int32_t before = graph->uniformLocations.size();
+  const int32_t before = uniformLocationListCount();
   const int32_t far = before + programCount + 12;
   refreshUniformLocations(far);
-  ASSERT_EQ(graph->uniformLocations.size(), far + 1);
+  ASSERT_EQ(uniformLocationListCount(), far + 1);
   for (int32_t p = before; p <= far; ++p) {
-    ASSERT_NE(graph->uniformLocations[p], nullptr) << p;
-    EXPECT_EQ(graph->uniformLocations[p]->size(), 0) << p;
+    ASSERT_NE(uniformLocationList(p), nullptr) << p;
+    EXPECT_EQ(uniformLocationList(p)->size(), 0) << p;
   }
 
-  UniformLocationList& list = *graph->uniformLocations[far];
+  UniformLocationList& list = *const_cast<UniformLocationList*>(uniformLocationList(far));
   recordActiveUniforms(program, list);
   recordActiveUniforms(program, list);  // a second recording replaces the first
   std::multiset<int32_t> recorded(list.data, list.data + list.size());
