@@ -8,9 +8,9 @@
 #include "gl/displayMode.h"
 #include "app/displayModeDialog.h"
 #include "gl/glFunctions.h"
-#include "app/liveAuthoring.h"
+#include "show/liveAuthoring.h"
 #include "app/loadingScreen.h"
-#include "app/transport.h"
+#include "show/transport.h"
 #include "render/render.h"
 #include "render/screenshot.h"
 #include "graph/evaluation.h"
@@ -154,8 +154,8 @@ void startPlayer(const RunPlan& plan) {
   markStartupPhase("project and text font");
   buildAllPrograms(showLoadingProgress);
   markStartupPhase("program build");
-  if (plan.watch) startWatching(plan);
-  startTransport(plan);
+  if (plan.watch) startWatching(plan.showPath);
+  startTransport(plan.controls);
 }
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/liveAuthoring.h"
+#include "show/liveAuthoring.h"
 #include "app/shell.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"

@@ -1,4 +1,4 @@
-#include "app/liveAuthoring.h"
+#include "show/liveAuthoring.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gl/displayMode.h"
-#include "app/overlay.h"
+#include "show/overlay.h"
 #include "graph/graph.h"
 #include "nodes/renderTarget.h"
 #include "platform/fileWatch.h"
@@ -132,9 +132,9 @@ void applyChange(const std::string& path) {
 
 }  // namespace
 
-void startWatching(const RunPlan& plan) {
+void startWatching(const std::string& showPath) {
   watch.active = true;
-  watch.showPath = plan.showPath;
+  watch.showPath = showPath;
   if (!watch.showPath.empty()) watchShowFiles();
   if (!shaderFolder().empty()) {
     watch.shaderFolder = normal(shaderFolder());

@@ -8,12 +8,11 @@
 
 #include <string>
 
-#include "app/runPlan.h"
-
-// Starts watching the folders of the plan's show file, its pictures and its
-// shader folder (and that folder's subfolders); a folder that cannot be
-// watched is said in one line.
-void startWatching(const RunPlan& plan);
+// Starts watching the folders of the show file at `showPath` (empty: the
+// embedded show, not watched), its pictures and the shader folder in use
+// (and that folder's subfolders); a folder that cannot be watched is said
+// in one line.
+void startWatching(const std::string& showPath);
 
 // Whether startWatching ran.
 bool watchingFiles();

@@ -1,4 +1,4 @@
-#include "app/overlay.h"
+#include "show/overlay.h"
 
 #include <algorithm>
 

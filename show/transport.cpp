@@ -1,4 +1,4 @@
-#include "app/transport.h"
+#include "show/transport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/overlay.h"
+#include "show/overlay.h"
 #include "graph/evaluation.h"
 #include "graph/loader.h"
 #include "music/music.h"
@@ -109,9 +109,9 @@ std::string readoutText() {
 
 }  // namespace
 
-void startTransport(const RunPlan& plan) {
+void startTransport(bool keys) {
   transport = Transport{};
-  transport.keys = plan.controls;
+  transport.keys = keys;
   if (transport.keys)
     std::fprintf(stderr,
                  "brantivo: keys: Space pause, Left/Right a beat, Page Up/Down 8 beats, Home the start, "

@@ -16,11 +16,10 @@
 // show does not end at its end: it holds there, paused.
 #pragma once
 
-#include "app/runPlan.h"
 #include "platform/platform.h"
 
-// Takes the plan's --controls; says the keys once on stderr when they are on.
-void startTransport(const RunPlan& plan);
+// Turns the keys on (--controls) or off; says them once on stderr when on.
+void startTransport(bool keys);
 
 // Whether the transport keys are on.
 bool transportKeysOn();
