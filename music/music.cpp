@@ -274,7 +274,9 @@ uint32_t devicePosition() {
 
 }  // namespace
 
-double samplesPerBeat = 20834.645669291338;
+double samplesPerBeat = samplesPerBeatAt(defaultBeatsPerMinute);
+
+void setMusicTempo(double beatsPerMinute) { samplesPerBeat = samplesPerBeatAt(beatsPerMinute); }
 
 void setMusicFile(const char* path) { musicFile = path; }
 

@@ -5,10 +5,18 @@
 #include <cstdint>
 #include <string>
 
-// 44,100 samples per second at the show's tempo: 127 beats per minute unless
-// a show file says otherwise. Every beat the player computes divides by it.
-extern double samplesPerBeat;
 constexpr int musicSampleRate = 44100;
+constexpr double defaultBeatsPerMinute = 127;  // the embedded show's, and a show file's that names none
+
+// Samples per beat at a tempo.
+constexpr double samplesPerBeatAt(double beatsPerMinute) { return musicSampleRate * 60.0 / beatsPerMinute; }
+
+// 44,100 samples per second at the show's tempo. Every beat the player
+// computes divides by it; setMusicTempo is the one place that changes it.
+extern double samplesPerBeat;
+
+// The tempo of the show being played (the loaded show gives it when it is chosen).
+void setMusicTempo(double beatsPerMinute);
 
 enum class MusicClockKind {
   Device,         // "music.ogg" plays on the sound device; its position is the clock
