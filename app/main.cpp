@@ -6,7 +6,7 @@
 #include "app/shell.h"
 #include "buildVersion.h"
 #include "shaders/shaderSources.h"
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 
 int main(int argc, char** argv) {
   CommandLine options;

@@ -11,8 +11,7 @@
 #include "platform/platform.h"
 #include "render/segment.h"
 #include "shaders/shaderSources.h"
-#include "show/shippedProject.h"
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ bool writable(const char* option, const std::string& path, std::string& error) {
 }
 
 bool checkRange(double from, double to, std::string& error) {
-  const float end = chosenProjectStreams().f[0];
+  const float end = chosenShow().endTime;
   char text[160];
   if (from > end || to > end) {
     std::snprintf(text, sizeof text, "the range %g to %g lies outside the show's beats 0 to %g", from, to, end);
@@ -136,7 +135,7 @@ bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
     return refuse(error, "--storyboard writes a PNG; give a name ending in .png, not '" + job.path + "'");
   plan.kind = RunKind::Storyboard;
   job.fromBeat = o.fromBeat.value_or(0);
-  job.toBeat = o.toBeat.value_or(chosenProjectStreams().f[0]);
+  job.toBeat = o.toBeat.value_or(chosenShow().endTime);
   job.everyBeats = o.everyBeats.value_or(8);
   job.fps = o.fps.value_or(60);
   job.quiet = o.quiet;
@@ -180,7 +179,7 @@ bool planRender(const CommandLine& o, RunPlan& plan, std::string& error) {
       return refuse(error, std::string("a .wav --render draws nothing; it does not go with ") + other);
   if (o.quality && format.kind != RenderKind::Video) return refuse(error, "--quality goes with a video --render");
   job.fromBeat = o.fromBeat.value_or(0);
-  job.toBeat = o.toBeat.value_or(chosenProjectStreams().f[0]);
+  job.toBeat = o.toBeat.value_or(chosenShow().endTime);
   job.audioNone = o.audioNone;
   job.quiet = o.quiet;
   format.fps = o.fps.value_or(60);
@@ -283,7 +282,7 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
 
 // A beat given on the command line lies within the chosen show, 0 to its end.
 bool checkBeatsInShow(const CommandLine& o, std::string& error) {
-  const float end = chosenProjectStreams().f[0];
+  const float end = chosenShow().endTime;
   char text[64];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(end));
   const struct {

@@ -9,14 +9,14 @@
 #include "app/displayModeDialog.h"
 #include "gl/glFunctions.h"
 #include "show/liveAuthoring.h"
+#include "show/loadedShow.h"
+#include "show/step.h"
 #include "app/loadingScreen.h"
 #include "show/transport.h"
 #include "render/render.h"
 #include "render/screenshot.h"
-#include "graph/evaluation.h"
-#include "graph/graph.h"
-#include "show/shippedProject.h"
 #include "music/music.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "profile/profiler.h"
 #include "programs/programs.h"
@@ -57,7 +57,7 @@ void chooseDisplayMode(const RunPlan& plan) {
       case DisplayModeDialog::Outcome::Chosen: return;
       case DisplayModeDialog::Outcome::Cancelled: std::exit(0);  // nothing exists yet that would need closing
       case DisplayModeDialog::Outcome::Unavailable:
-        std::fprintf(stderr, "brantivo: cannot ask for a display mode; using the desktop's\n");
+        platform::say(platform::MessageLevel::Warning, "cannot ask for a display mode; using the desktop's");
         break;
     }
     platform::DisplayMode mode;
@@ -92,7 +92,7 @@ bool finishProfile(const std::string& path) {
   printProfileTable(stderr);
   std::string error;
   if (writeProfile(path, error)) return true;
-  std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+  platform::say(platform::MessageLevel::Error, "%s", error.c_str());
   return false;
 }
 
@@ -103,15 +103,11 @@ void frameLoop(long frameLimit, bool keepFrames) {
   long framesDrawn = 0;
   bool first = true;
   while (message.kind != platform::MessageKind::Quit) {
-    if (!transportBeforeFrame(musicPosition())) break;
     if (platform::peekMessage(message)) {
       windowProcedure(message);
       continue;
     }
-    applyFileChanges();
-    runFrame();
-    drawReloadFault();
-    transportAfterFrame();
+    if (!stepFrame()) break;
     if (keepFrames) keepDrawnFrame();
     platform::swapBuffers();
     if (first) markStartupPhase("first show frame");
@@ -148,9 +144,7 @@ void startPlayer(const RunPlan& plan) {
   platform::swapBuffers();
   markStartupPhase("GL functions");
 
-  createGraph();
-  if (!graph) platform::fatalError("out of memory for the node graph");
-  loadProject();
+  loadShow();
   markStartupPhase("project and text font");
   buildAllPrograms(showLoadingProgress);
   markStartupPhase("program build");
@@ -174,7 +168,7 @@ int playShow(const RunPlan& plan) {
   frameLoop(plan.frameLimit, !plan.screenshotPath.empty());
   stopMusic();
   if (!plan.screenshotPath.empty() && !writeScreenshot(plan.screenshotPath.c_str())) {
-    std::fprintf(stderr, "brantivo: cannot write the screenshot '%s'\n", plan.screenshotPath.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot write the screenshot '%s'", plan.screenshotPath.c_str());
     return 1;
   }
   return 0;

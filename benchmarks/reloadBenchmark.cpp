@@ -21,7 +21,7 @@
 #include "graph/evaluation.h"
 #include "music/music.h"
 #include "shaders/shaderSources.h"
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "render/storyboard.h"
 #include "gl/displayMode.h"
 #include "graph/evaluation.h"
+#include "show/step.h"
 #include "music/music.h"
 #include "platform/platform.h"
 
@@ -138,7 +139,8 @@ long renderRange(const RenderJob& job, FrameWriter& writer, const FrameSpan& spa
   long k = span.drawFrom;
   for (; k < span.end && !stopSignal && !writer.failed(); ++k) {
     if (draws) {
-      runFrame();
+      // The range ends before the show does, so every step draws.
+      stepFrame();
       platform::swapBuffers();
     }
     if (k >= span.keepFrom) {

@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "gl/displayMode.h"
-#include "graph/evaluation.h"
-#include "graph/graph.h"
 #include "music/music.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
-#include "programs/programs.h"
 #include "render/pngFile.h"
 #include "render/readback.h"
 #include "render/renderProgress.h"
-#include "show/shippedProject.h"
+#include "show/loadedShow.h"
+#include "show/step.h"
 
 namespace {
 
@@ -64,25 +63,15 @@ void writeLabel(Sheet& sheet, const std::string& text, int centreX, int top) {
   }
 }
 
-// Every tile starts from a graph as the start-up loads it: a node runs only
-// when one of its inputs changed, and between two tiles many inputs compare
-// equal, so a graph kept from the previous tile would keep its pictures too.
-// The text font and the programs are made once, at start-up.
-bool loadFreshShow() {
-  destroyGraph();
-  createGraph();
-  if (!graph) return false;
-  loadProjectFrom(chosenProjectStreams(), nullptr);
-  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
-  frameCounter = 0;
-  return true;
-}
-
 // Draws the first frame of a show started at `beat` and copies it into the
-// sheet at (left, top).
+// sheet at (left, top). Every tile starts from the show as the start-up
+// loads it: a node runs only when one of its inputs changed, and between two
+// tiles many inputs compare equal, so a graph kept from the previous tile
+// would keep its pictures too.
 void drawTile(Sheet& sheet, double beat, int fps, int left, int top, std::vector<uint8_t>& pixels) {
+  loadShow();
   startSteppedMusic(beat, fps, false);
-  runFrame();
+  stepFrame();
   platform::swapBuffers();
   int width = 0, height = 0;
   readWindowPixels(platform::presentedColorBuffer(), width, height, pixels);
@@ -108,7 +97,6 @@ int renderStoryboard(const StoryboardJob& o) {
   for (int i = 0; i < count; ++i) {
     const int left = gap + i % columns * (screenWidth + gap);
     const int top = gap + i / columns * cellHeight;
-    if (!loadFreshShow()) platform::fatalError("out of memory for the node graph");
     drawTile(sheet, beats[i], o.fps, left, top, pixels);
     char label[48];
     std::snprintf(label, sizeof label, "beat %g", beats[i]);
@@ -118,10 +106,10 @@ int renderStoryboard(const StoryboardJob& o) {
   progress.end();
   std::string reason;
   if (!writePngFile(o.path, sheet.width, sheet.height, sheet.rgb.data(), reason)) {
-    std::fprintf(stderr, "brantivo: cannot write %s: %s\n", o.path.c_str(), reason.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot write %s: %s", o.path.c_str(), reason.c_str());
     return 1;
   }
-  std::fprintf(stderr, "brantivo: wrote %s: %d frames from beat %g to %g, %dx%d\n", o.path.c_str(), count, o.fromBeat,
-               o.toBeat, sheet.width, sheet.height);
+  platform::say(platform::MessageLevel::Note, "wrote %s: %d frames from beat %g to %g, %dx%d", o.path.c_str(), count,
+                o.fromBeat, o.toBeat, sheet.width, sheet.height);
   return 0;
 }

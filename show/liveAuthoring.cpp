@@ -10,14 +10,13 @@
 
 #include "gl/displayMode.h"
 #include "show/overlay.h"
-#include "graph/graph.h"
 #include "nodes/renderTarget.h"
+#include "platform/messages.h"
 #include "platform/fileWatch.h"
 #include "platform/platform.h"
 #include "programs/programs.h"
 #include "shaders/shaderSources.h"
-#include "show/shippedProject.h"
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 
 namespace {
 
@@ -52,12 +51,12 @@ void watchOrSay(const std::string& folder) {
   static std::set<std::string> said;
   std::string error;
   if (!platform::watchFolder(folder, error) && said.insert(folder).second)
-    std::fprintf(stderr, "brantivo: %s; changes there are not seen\n", error.c_str());
+    platform::say(platform::MessageLevel::Warning, "%s; changes there are not seen", error.c_str());
 }
 
 void watchShowFiles() {
   watch.showFiles.clear();
-  for (const std::string& file : chosenShowFiles()) {
+  for (const std::string& file : chosenShow().files) {
     watch.showFiles.push_back(normal(file));
     const fs::path folder = normal(file).parent_path();
     watchOrSay(folder.empty() ? "." : folder.string());
@@ -70,29 +69,22 @@ void reportFault(const std::string& part, const std::string& fault) {
   std::string& standing = watch.faults[part];
   if (fault == standing) return;
   standing = fault;
-  std::fprintf(stderr, "brantivo: %s\n", fault.c_str());
+  platform::say(platform::MessageLevel::Error, "%s", fault.c_str());
 }
 
 void reloadShow() {
   std::string error;
-  if (!chooseShowFile(watch.showPath, error)) {
+  if (!replaceShow(watch.showPath, error)) {
     reportFault("show", error);
     return;
   }
-  // A new graph from the new arrays: its feedback histories start empty;
-  // the programs and the music play on untouched, and render targets of the
-  // same size go over to the new graph.
-  keepTargetsForReuse();
+  // The new graph's feedback histories start empty; the render targets of
+  // the same size it takes over, and the others are freed once it has drawn.
   watch.targetsKept = true;
-  destroyGraph();
-  createGraph();
-  if (!graph) platform::fatalError("out of memory for the node graph");
-  loadProjectFrom(chosenProjectStreams(), nullptr);
-  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
   watchShowFiles();
   watch.faults.erase("show");
   ++watch.counts.reloads;
-  std::fprintf(stderr, "brantivo: reloaded %s\n", watch.showPath.c_str());
+  platform::say(platform::MessageLevel::Note, "reloaded %s", watch.showPath.c_str());
 }
 
 void reloadShaderFile(const std::string& name) {
@@ -115,8 +107,8 @@ void reloadShaderFile(const std::string& name) {
   }
   if (!good) return;
   ++watch.counts.reloads;
-  std::fprintf(stderr, "brantivo: reloaded %s (%zu program%s)\n", name.c_str(), programs.size(),
-               programs.size() == 1 ? "" : "s");
+  platform::say(platform::MessageLevel::Note, "reloaded %s (%zu program%s)", name.c_str(), programs.size(),
+                programs.size() == 1 ? "" : "s");
 }
 
 void applyChange(const std::string& path) {
@@ -143,9 +135,9 @@ void startWatching(const std::string& showPath) {
     for (const auto& entry : fs::directory_iterator(watch.shaderFolder, code))
       if (entry.is_directory(code)) watchOrSay(normal(entry.path().string()).string());
   }
-  std::fprintf(stderr, "brantivo: watching %s%s%s for changes\n", watch.showPath.c_str(),
-               watch.showPath.empty() || watch.shaderFolder.empty() ? "" : " and ",
-               watch.shaderFolder.string().c_str());
+  platform::say(platform::MessageLevel::Note, "watching %s%s%s for changes", watch.showPath.c_str(),
+                watch.showPath.empty() || watch.shaderFolder.empty() ? "" : " and ",
+                watch.shaderFolder.string().c_str());
 }
 
 bool watchingFiles() { return watch.active; }

@@ -1,4 +1,4 @@
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,53 +6,107 @@
 #include <memory>
 #include <vector>
 
+#include "graph/evaluation.h"
+#include "graph/graph.h"
 #include "graph/nodeType.h"
 #include "music/music.h"
+#include "nodes/renderTarget.h"
+#include "nodes/text.h"
+#include "platform/platform.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
 
 namespace {
 
-// The chosen show and its arrays live until the process ends: the loader
-// keeps references to the strings inside them.
-std::unique_ptr<show::ShowDocument> chosenShow;
-std::unique_ptr<show::SerializedProject> chosenArrays;
-std::string chosenMusic;
-std::vector<std::string> chosenFiles;
-// The show chosen before, whose graph a live reload frees only after the
-// new show is chosen.
-std::unique_ptr<show::ShowDocument> previousShow;
-std::unique_ptr<show::SerializedProject> previousArrays;
+// A show file as chosen: its document and the arrays serialized from it,
+// which live as long as a graph built from them (the loader keeps
+// references to the strings inside them).
+struct ShowFileArrays {
+  std::unique_ptr<show::ShowDocument> document;
+  std::unique_ptr<show::SerializedProject> arrays;
+};
+
+ShowFileArrays chosenFile;
+ShowFileArrays previousFile;  // the file chosen before, whose graph may not be freed yet
+ChosenShow chosen;
+
+ChosenShow embeddedShow() {
+  ChosenShow facts;
+  facts.musicFile = "music.ogg";
+  facts.beatsPerMinute = defaultBeatsPerMinute;
+  facts.endTime = shippedProjectStreams().f[0];
+  return facts;
+}
+
+// The graph of the chosen show, from nothing.
+void buildGraph() {
+  destroyGraph();
+  createGraph();
+  if (!graph) platform::fatalError("out of memory for the node graph");
+  // The font is made once, where the loader's order puts it, and kept.
+  loadProjectFrom(chosenProjectStreams(), textFontListBase ? nullptr : createTextFont);
+}
 
 }  // namespace
+
+const ChosenShow& chosenShow() {
+  if (chosen.musicFile.empty()) chosen = embeddedShow();
+  return chosen;
+}
 
 bool chooseShowFile(const std::string& path, std::string& error) {
   auto document = std::make_unique<show::ShowDocument>();
   if (!show::readShowFile(path, *document, error)) return false;
   const std::string folder = show::showFolderPrefix(path);
   show::ProjectSpec project = document->project;
-  chosenFiles = {path};
+  ChosenShow facts;
+  facts.path = path;
+  facts.files = {path};
   for (show::NodeSpec& node : project.nodes)
     if (node.typeCode == typeCode(NodeType::image)) {
       node.text = folder + node.text;  // read by this name
-      chosenFiles.push_back(node.text);
+      facts.files.push_back(node.text);
     }
-  previousShow = std::move(chosenShow);
-  previousArrays = std::move(chosenArrays);
-  chosenArrays = std::make_unique<show::SerializedProject>(show::serialize(project));
-  chosenMusic = folder + document->music;
-  chosenShow = std::move(document);
-  const show::SerializedProject& a = *chosenArrays;
-  useProject(ProjectStreams{a.f.data(), a.s.data(), a.i.data(), a.b.data()});
-  setMusicFile(chosenMusic.c_str());
-  samplesPerBeat = show::samplesPerBeatAt(chosenShow->beatsPerMinute);
+  facts.musicFile = folder + document->music;
+  facts.beatsPerMinute = document->beatsPerMinute;
+  facts.endTime = document->project.endTime;
+  previousFile = std::move(chosenFile);
+  chosenFile.arrays = std::make_unique<show::SerializedProject>(show::serialize(project));
+  chosenFile.document = std::move(document);
+  chosen = std::move(facts);
+  setMusicFile(chosen.musicFile.c_str());
+  setMusicTempo(chosen.beatsPerMinute);
   return true;
 }
 
-const std::vector<std::string>& chosenShowFiles() { return chosenFiles; }
+void loadShow() {
+  buildGraph();
+  frameCounter = 0;
+}
+
+bool replaceShow(const std::string& path, std::string& error) {
+  if (!chooseShowFile(path, error)) return false;
+  keepTargetsForReuse();
+  buildGraph();
+  return true;
+}
+
+ProjectStreams chosenProjectStreams() {
+  if (!chosenFile.arrays) return shippedProjectStreams();
+  const show::SerializedProject& a = *chosenFile.arrays;
+  return ProjectStreams{a.f.data(), a.s.data(), a.i.data(), a.b.data()};
+}
+
+namespace {
+
+std::string chosenShowText() {
+  return show::writeShowText(chosenFile.document ? *chosenFile.document : show::shippedShowDocument());
+}
+
+}  // namespace
 
 bool exportShow(const std::string& path, std::string& error) {
-  const std::string text = show::writeShowText(chosenShow ? *chosenShow : show::shippedShowDocument());
+  const std::string text = chosenShowText();
   const std::string partial = path + ".partial";
   std::FILE* file = std::fopen(partial.c_str(), "wb");
   if (!file) return error = "cannot write '" + path + "'", false;
@@ -73,7 +127,7 @@ bool exportShow(const std::string& path, std::string& error) {
 std::string showFingerprint() {
   // FNV-1a over the show as a show file would hold it: the embedded show and
   // its exported file give the same fingerprint.
-  const std::string text = show::writeShowText(chosenShow ? *chosenShow : show::shippedShowDocument());
+  const std::string text = chosenShowText();
   uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
   char hex[17];

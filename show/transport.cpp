@@ -11,6 +11,7 @@
 #include "graph/loader.h"
 #include "music/music.h"
 #include "nodes/renderTarget.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -49,19 +50,21 @@ double currentBeat() { return musicBeats(musicPosition()); }
 
 // Each key's effect is said on stderr, where the person at the keys (or a
 // test) can follow it.
-void say(const char* what) { std::fprintf(stderr, "brantivo: %s at beat %.2f\n", what, currentBeat()); }
+void sayAtBeat(const char* what) {
+  platform::say(platform::MessageLevel::Note, "%s at beat %.2f", what, currentBeat());
+}
 
 void seekToBeat(double beat) {
   const uint32_t frame = std::min(musicFrameAtBeat(std::max(0.0, beat)), lastFrameBeforeEnd());
   seekMusic(frame);
   transport.lastPosition = frame;
   startPictureAfresh();
-  say(musicPaused() ? "paused" : "playing");
+  sayAtBeat(musicPaused() ? "paused" : "playing");
 }
 
 void togglePause() {
   pauseMusic(!musicPaused());
-  say(musicPaused() ? "paused" : "playing");
+  sayAtBeat(musicPaused() ? "paused" : "playing");
 }
 
 // A step of `step` beats back or forth to the grid of that step: from 52.3,
@@ -78,7 +81,7 @@ void toggleLoop() {
   uint32_t from = 0, to = 0;
   if (musicLoop(from, to)) {
     loopMusic(0, 0);
-    say("loop ended");
+    sayAtBeat("loop ended");
     return;
   }
   const double start = std::floor(currentBeat() / loopBeats) * loopBeats;
@@ -86,7 +89,7 @@ void toggleLoop() {
   const uint32_t end = std::min(musicFrameAtBeat(start + loopBeats), lastFrameBeforeEnd() + 1);
   if (end <= first) return;
   loopMusic(first, end);
-  std::fprintf(stderr, "brantivo: looping beats %g to %g\n", start, std::round(musicBeats(end) * 100) / 100);
+  platform::say(platform::MessageLevel::Note, "looping beats %g to %g", start, std::round(musicBeats(end) * 100) / 100);
 }
 
 std::string readoutText() {
@@ -113,9 +116,9 @@ void startTransport(bool keys) {
   transport = Transport{};
   transport.keys = keys;
   if (transport.keys)
-    std::fprintf(stderr,
-                 "brantivo: keys: Space pause, Left/Right a beat, Page Up/Down 8 beats, Home the start, "
-                 "L loop 16 beats, Tab readout, Escape quit\n");
+    platform::say(platform::MessageLevel::Note,
+                  "keys: Space pause, Left/Right a beat, Page Up/Down 8 beats, Home the start, "
+                  "L loop 16 beats, Tab readout, Escape quit");
 }
 
 bool transportKeysOn() { return transport.keys; }
@@ -155,7 +158,7 @@ bool transportBeforeFrame(uint32_t position) {
   pauseMusic(true);
   seekMusic(lastFrameBeforeEnd());
   transport.lastPosition = musicPosition();
-  say("the end: paused");
+  sayAtBeat("the end: paused");
   return true;
 }
 

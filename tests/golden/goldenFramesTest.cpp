@@ -18,8 +18,7 @@
 #include "nodes/nodeTypes.h"
 #include "nodes/text.h"
 #include "programs/programs.h"
-#include "show/shippedProject.h"
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 #include "tests/golden/frameComparison.h"
 #include "tests/golden/goldenOptions.h"
 #include "tests/support/headlessGl.h"
@@ -94,15 +93,6 @@ void clearFeedbackHistories() {
       for (GLuint texture : feedback->historyTextures) clearTexture(texture);
 }
 
-// A fresh graph of the shipped show, so that no golden sees what another left.
-void loadFreshShow() {
-  destroyGraph();
-  createGraph();
-  loadProjectFrom(chosenProjectStreams(), nullptr);
-  for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
-  frameCounter = 0;
-}
-
 RgbImage readWindow() {
   RgbImage image;
   image.width = frameWidth;
@@ -121,7 +111,7 @@ RgbImage readWindow() {
 // The window after the frame at `beat`, played from "music.ogg" on the
 // offline device exactly as `brantivo --headless` plays it.
 RgbImage renderGolden(double beat) {
-  loadFreshShow();
+  loadShow();  // a fresh graph, so that no golden sees what another left
   MusicOptions options;
   options.clock = MusicClockKind::OfflineDevice;
   const double goldenSample = std::round(beat * samplesPerBeat);
@@ -175,8 +165,6 @@ void checkGoldens(const Golden (&table)[n]) {
   ASSERT_TRUE(useHeadlessGl(frameWidth, frameHeight));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(std::string(BRANTIVO_BUILD_DIR) + "/show-root");  // music.ogg and data/
-  createGraph();
-  createTextFont();
   buildAllPrograms();
   for (const Golden& g : table) {
     if (!goldenSelected(g.name)) continue;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 #include "tests/golden/goldenOptions.h"
 
 namespace {

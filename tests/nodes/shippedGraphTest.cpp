@@ -12,6 +12,7 @@
 #include "music/music.h"
 #include "nodes/renderTarget.h"
 #include "programs/programs.h"
+#include "show/loadedShow.h"
 #include "show/shippedProject.h"
 #include "tests/nodes/nodeFixtures.h"
 #include "tests/support/allocationCounter.h"
@@ -60,7 +61,7 @@ TEST(ShippedGraph, RunsWithoutGlErrorsAndEveryPassHasATarget) {
   std::filesystem::current_path(showRoot);  // the images are named relative to it
   {
     GraphScope scope;
-    loadProject();
+    loadShow();
     buildAllPrograms();
     MusicOptions options;
     options.clock = MusicClockKind::FrameStepped;
