@@ -17,6 +17,7 @@
 
 #include "benchmarks/showContext.h"
 #include "profile/profiler.h"
+#include "tools/toolMessages.h"
 
 namespace {
 
@@ -88,22 +89,21 @@ void printComparison(const Figures& now, const Figures& baseline) {
 int main(int argc, char** argv) {
   const char* writePath = argc == 3 && std::strcmp(argv[1], "--write") == 0 ? argv[2] : nullptr;
   if (argc != 1 && !writePath) {
-    std::fprintf(stderr, "usage: brantivo_compare [--write FILE]\n");
+    toolSay("usage", "brantivo_compare [--write FILE]");
     return 2;
   }
   if (!useShowContext()) return 1;
   const Figures now = measure();
   if (writePath) {
     if (!writeBaseline(writePath, now)) {
-      std::fprintf(stderr, "brantivo_compare: cannot write '%s'\n", writePath);
+      toolSay("brantivo_compare", "cannot write '%s'", writePath);
       return 1;
     }
     return 0;
   }
   Figures baseline;
   if (!readBaseline(BRANTIVO_FRAME_BASELINE, baseline))
-    std::fprintf(stderr, "brantivo_compare: no baseline at '%s'; showing today's figures only\n",
-                 BRANTIVO_FRAME_BASELINE);
+    toolSay("brantivo_compare", "no baseline at '%s'; showing today's figures only", BRANTIVO_FRAME_BASELINE);
   printComparison(now, baseline);
   return 0;
 }

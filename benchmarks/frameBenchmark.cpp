@@ -4,13 +4,12 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-
 #include "benchmarks/glCallCounter.h"
 #include "benchmarks/showContext.h"
 #include "graph/graph.h"
 #include "graph/loader.h"
 #include "show/shippedProject.h"
+#include "tools/toolMessages.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ void glCallsOfOneFrame(benchmark::State& state) {
   const GlCallCounts counts = glCallCounts();
   state.counters["glTableCalls"] = static_cast<double>(counts.tableCalls);
   state.counters["glDirectCalls"] = static_cast<double>(counts.directCalls);
-  std::fprintf(stderr, "GL calls of the last frame at beat 60 and after:\n");
+  toolSay(nullptr, "GL calls of the last frame at beat 60 and after:");
   printGlCallBreakdown();
 }
 BENCHMARK(glCallsOfOneFrame)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstdio>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "gl/glFunctions.h"
+#include "tools/toolMessages.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ uint64_t directCounts[directCount];
 void* driverEntry(const char* name) {
   void* entry = dlsym(RTLD_NEXT, name);
   if (!entry) {
-    std::fprintf(stderr, "glCallCounter: the driver has no %s\n", name);
+    toolSay("glCallCounter", "the driver has no %s", name);
     std::abort();
   }
   return entry;
@@ -132,5 +132,5 @@ void printGlCallBreakdown() {
     if (directCounts[i]) calls.emplace_back(directCounts[i], directNames[i]);
   std::sort(calls.rbegin(), calls.rend());
   for (const auto& [count, name] : calls)
-    std::fprintf(stderr, "  %-40s %llu\n", name, static_cast<unsigned long long>(count));
+    toolSay(nullptr, "  %-40s %llu", name, static_cast<unsigned long long>(count));
 }

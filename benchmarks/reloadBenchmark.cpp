@@ -22,6 +22,7 @@
 #include "music/music.h"
 #include "shaders/shaderSources.h"
 #include "show/loadedShow.h"
+#include "tools/toolMessages.h"
 
 namespace {
 
@@ -86,11 +87,11 @@ int main(int argc, char** argv) {
   if (argc > 3) {
     std::error_code code;
     fs::copy_file(argv[3], showFile, fs::copy_options::overwrite_existing, code);
-    if (code) return std::fprintf(stderr, "reload benchmark: cannot copy %s\n", argv[3]), 1;
+    if (code) return toolSay("reload benchmark", "cannot copy %s", argv[3]), 1;
   }
   if ((argc <= 3 && !exportShow(showFile, error)) || !exportShaders((folder / "shaders").string(), error) ||
       !chooseShowFile(showFile, error) || !useShaderFolder((folder / "shaders").string(), error)) {
-    std::fprintf(stderr, "reload benchmark: %s\n", error.c_str());
+    toolSay("reload benchmark", "%s", error.c_str());
     return 1;
   }
   RunPlan plan;

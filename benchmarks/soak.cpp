@@ -29,6 +29,7 @@
 #include "music/music.h"
 #include "platform/platform.h"
 #include "programs/programs.h"
+#include "tools/toolMessages.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ double mean(const std::vector<double>& values, size_t first, size_t count) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N] [--trace FILE.csv]\n");
+    toolSay("usage", "brantivo_soak [--frames N] [--mode WxH] [--scale F] [--fps N] [--trace FILE.csv]");
     return 2;
   }
   RunPlan plan;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/toolMessages.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -20,13 +22,13 @@ namespace {
 bool replay(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+    toolSay("replay", "cannot read %s", path.c_str());
     return false;
   }
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() > 0 ? bytes.size() : 1]);
   std::copy(bytes.begin(), bytes.end(), exact.get());
-  std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
+  toolSay("replay", "%s (%zu bytes)", path.c_str(), bytes.size());
   LLVMFuzzerTestOneInput(exact.get(), bytes.size());
   return true;
 }

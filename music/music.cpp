@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -16,6 +15,7 @@
 #include "music/oggHeaders.h"
 #include "music/playback.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/showFiles.h"
 
 namespace {
@@ -92,7 +92,8 @@ uint32_t samplesForNextFrame() {
 std::string musicPath = musicFile;
 
 void reportNoMusic(const char* cause) {
-  std::fprintf(stderr, "brantivo: no music, the show plays silently: \"%s\" %s\n", musicPath.c_str(), cause);
+  platform::say(platform::MessageLevel::Warning, "no music, the show plays silently: \"%s\" %s", musicPath.c_str(),
+                cause);
 }
 
 // From here on the show runs on the clock that needs no sound: real time on
@@ -247,8 +248,9 @@ uint32_t devicePosition() {
     }
     const auto waited = std::chrono::steady_clock::now() - music.restartedAt;
     if (music.restarted && waited > std::chrono::milliseconds(deviceReadyMilliseconds)) {
-      std::fprintf(stderr, "brantivo: no sound, the show plays silently: the sound device was not ready within %d s\n",
-                   deviceReadyMilliseconds / 1000);
+      platform::say(platform::MessageLevel::Warning,
+                    "no sound, the show plays silently: the sound device was not ready within %d s",
+                    deviceReadyMilliseconds / 1000);
       state.stopRequest = 1;  // should it open after all, it closes again unheard
       music.deviceAbandoned = true;
       goOnSilently(music.base);
@@ -262,12 +264,12 @@ uint32_t devicePosition() {
   const uint32_t end = music.base + played;
   const uint32_t trackEnd = static_cast<uint32_t>(music.totalFrames);
   if (music.base >= trackEnd)
-    std::fprintf(stderr,
-                 "brantivo: \"%s\" ends at beat %.2f, before the start at beat %.2f; the show goes on silently\n",
-                 musicPath.c_str(), musicBeats(trackEnd), musicBeats(music.base));
+    platform::say(platform::MessageLevel::Warning,
+                  "\"%s\" ends at beat %.2f, before the start at beat %.2f; the show goes on silently",
+                  musicPath.c_str(), musicBeats(trackEnd), musicBeats(music.base));
   else
-    std::fprintf(stderr, "brantivo: \"%s\" ends at beat %.2f; the show goes on silently\n", musicPath.c_str(),
-                 musicBeats(end));
+    platform::say(platform::MessageLevel::Warning, "\"%s\" ends at beat %.2f; the show goes on silently",
+                  musicPath.c_str(), musicBeats(end));
   goOnSilently(end);
   return musicPosition();
 }

@@ -2,10 +2,10 @@
 
 #include <cassert>
 #include <chrono>
-#include <cstdio>
 #include <algorithm>
 
 #include "music/music.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ void playbackThread() {
   s.ownedDevice = s.openDevice(s.format, s.notices, error);
   if (!s.ownedDevice) {
     // After a stop request the main thread has already gone on without it.
-    if (!s.stopRequest) std::fprintf(stderr, "brantivo: no sound, the show plays silently: %s\n", error.c_str());
+    if (!s.stopRequest)
+      platform::say(platform::MessageLevel::Warning, "no sound, the show plays silently: %s", error.c_str());
     s.phase = PlaybackPhase::Ended;
     return;
   }

@@ -6,13 +6,13 @@
 // nodes/picture.h) are reported once and rejected for good: output -1, and
 // no further decoding, which for a huge picture would cost most of a second
 // every frame.
-#include <cstdio>
 #include <string>
 
 #include "gl/glFunctions.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/picture.h"
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "platform/showFiles.h"
 
 ImageNode::~ImageNode() {
@@ -23,13 +23,14 @@ ImageNode::~ImageNode() {
 void ImageNode::reportOnce(const char* problem) {
   if (problemReported) return;
   problemReported = true;
-  std::fprintf(stderr, "brantivo: image '%s': %s; trying again at later frames\n", fileName ? fileName : "", problem);
+  platform::say(platform::MessageLevel::Warning, "image '%s': %s; trying again at later frames",
+                fileName ? fileName : "", problem);
 }
 
 void ImageNode::reject(const char* problem) {
   rejected = true;
   outputs[0].value.i = -1;
-  std::fprintf(stderr, "brantivo: image '%s': %s; not shown\n", fileName ? fileName : "", problem);
+  platform::say(platform::MessageLevel::Warning, "image '%s': %s; not shown", fileName ? fileName : "", problem);
 }
 
 void ImageNode::evaluate() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gl/glFunctions.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 void FramebufferObject::create() {
@@ -231,7 +232,7 @@ RenderTarget* newRenderTarget(int32_t width, int32_t height, int32_t attachmentC
   RenderTarget* target = new RenderTarget();
   if (!target) {
     static bool reported = false;
-    if (!reported) std::fprintf(stderr, "brantivo: out of memory for a render target of a %s\n", owner);
+    if (!reported) platform::say(platform::MessageLevel::Warning, "out of memory for a render target of a %s", owner);
     reported = true;
     return nullptr;
   }

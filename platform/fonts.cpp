@@ -11,10 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -326,7 +327,7 @@ OutlineFont* createFont(const char* faceName, FontCharset charset) {
   if (!fontLibrary() || !findFaceFile(standIn ? standIn->family : faceName, path, index) ||
       FT_New_Face(fontLibrary(), path.c_str(), index, &face) != 0 || !FT_IS_SCALABLE(face)) {
     if (face) FT_Done_Face(face);
-    std::fprintf(stderr, "brantivo: no outline font for \"%s\" is installed; its glyphs stay empty\n", faceName);
+    say(MessageLevel::Warning, "no outline font for \"%s\" is installed; its glyphs stay empty", faceName);
     return nullptr;
   }
   return new OutlineFont{face, charset, standIn};

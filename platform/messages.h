@@ -24,8 +24,15 @@ enum class MessageLevel {
 
 // Writes one line, "brantivo: " and the formatted text, and flushes it. The
 // level is for where a line goes and what --quiet keeps; every level is
-// shown today.
+// shown today. Text that does not fit in 2 KB is cut; the line still ends.
+// Lines said from several threads at once never mix within a line. Nothing
+// is allocated, so running out of memory can be said.
 void say(MessageLevel level, const char* format, ...) BRANTIVO_PRINTF(2, 3);
+
+// A line as say() writes it, then `details` as they stand on the lines after
+// it, uncut (a compiler's log, which may be long), in one piece. fatalError
+// says its reason this way.
+void sayWithDetails(MessageLevel level, const char* details, const char* format, ...) BRANTIVO_PRINTF(3, 4);
 
 // --quiet: the progress line of a render, storyboard or join is not drawn.
 void setQuiet(bool quiet);

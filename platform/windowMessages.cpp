@@ -1,8 +1,8 @@
 // Portable parts of the window service, shared by every backend.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -29,10 +29,9 @@ void allowMessageBoxes(bool allowed) { messageBoxes = allowed; }
 void fatalError(const char* message, const char* caption, const char* details) {
   closeWindow();
   const bool ownCaption = std::strcmp(caption, "Brantivo") != 0;
-  std::fprintf(stderr, "brantivo: %s%s%s%s\n", ownCaption ? caption : "", ownCaption ? ": " : "", message,
-               (!details || !*details) ? "" : ":");
-  if (details && *details) std::fprintf(stderr, "%s\n", details);
-  std::fflush(stderr);
+  const bool withDetails = details && *details;
+  sayWithDetails(MessageLevel::Error, withDetails ? details : nullptr, "%s%s%s%s", ownCaption ? caption : "",
+                 ownCaption ? ": " : "", message, withDetails ? ":" : "");
   if (messageBoxes) showMessageBox(message, caption);
   std::exit(1);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gl/glFunctions.h"
+#include "platform/messages.h"
 #include "programs/programTable.h"
 #include "programs/variants.h"
 #include "shaders/shaderSources.h"
@@ -152,8 +153,8 @@ GLuint linkSpecialised(int32_t program, const std::string& source) {
     std::string log;
     shaders[s] = tryCompileStage(stage, source.c_str(), nullptr, log);
     if (!shaders[s]) {
-      std::fprintf(stderr, "brantivo: program %d: a specialised build does not compile; the general one draws:\n%s\n",
-                   program, log.c_str());
+      platform::sayWithDetails(platform::MessageLevel::Warning, log.c_str(),
+                               "program %d: a specialised build does not compile; the general one draws:", program);
       return 0;
     }
   }
@@ -167,7 +168,8 @@ GLuint linkSpecialised(int32_t program, const std::string& source) {
   GLint status = GL_FALSE;
   glGetProgramiv(object, GL_LINK_STATUS, &status);
   if (status == GL_TRUE) return object;
-  std::fprintf(stderr, "brantivo: program %d: a specialised build does not link; the general one draws\n", program);
+  platform::say(platform::MessageLevel::Warning, "program %d: a specialised build does not link; the general one draws",
+                program);
   glDeleteProgram(object);
   return 0;
 }

@@ -1,7 +1,6 @@
 // Builds without FFmpeg's libraries (the Windows player) write pictures and
 // sound but no video file, and join no segments.
-#include <cstdio>
-
+#include "platform/messages.h"
 #include "render/render.h"
 #include "render/videoFile.h"
 
@@ -11,7 +10,7 @@ std::unique_ptr<RenderOutput> openVideoFile(const RenderFormat& format, std::str
 }
 
 int joinSegments(const JoinJob& job) {
-  std::fprintf(stderr, "brantivo: cannot join into %s: video files are not available in this build\n",
-               job.outputPath.c_str());
+  platform::say(platform::MessageLevel::Error, "cannot join into %s: video files are not available in this build",
+                job.outputPath.c_str());
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/files.h"
+#include "platform/messages.h"
 #include "shaders/shaderSources.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool readFromDisk(const std::string& name, std::string& text, std::string& reaso
   }
   if (status == platform::FileStatus::Missing && embeddedText(name)) {
     if (fallbacksSaid.insert(name).second)
-      std::fprintf(stderr, "brantivo: %s does not exist; using the built-in one\n", path.c_str());
+      platform::say(platform::MessageLevel::Warning, "%s does not exist; using the built-in one", path.c_str());
     return readEmbedded(name, text, reason);
   }
   reason = std::string("(") + path + ") " + platform::describe(status);

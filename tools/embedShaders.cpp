@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "tools/shaderIncludes.h"
+#include "tools/toolMessages.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: embedShaders OUTPUT.cpp SHADER_DIR [FILE...]\n");
+    toolSay("usage", "embedShaders OUTPUT.cpp SHADER_DIR [FILE...]");
     return 2;
   }
   const std::string shaderDir = argv[2];
@@ -18,14 +19,14 @@ int main(int argc, char** argv) {
   for (int k = 3; k < argc; ++k) {
     const std::string path = argv[k];
     if (path.compare(0, shaderDir.size() + 1, shaderDir + "/") != 0) {
-      std::fprintf(stderr, "embedShaders: %s is not inside %s\n", path.c_str(), shaderDir.c_str());
+      toolSay("embedShaders", "%s is not inside %s", path.c_str(), shaderDir.c_str());
       return 1;
     }
     const std::string name = path.substr(shaderDir.size() + 1);
     std::string text, error;
     const bool stage = name.find('/') == std::string::npos && name != "prelude.glsl";
     if (stage && !joinShaderSource(shaderDir, name, text, error)) {
-      std::fprintf(stderr, "embedShaders: %s\n", error.c_str());
+      toolSay("embedShaders", "%s", error.c_str());
       return 1;
     }
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
     std::fclose(in);
     if (text.find(")glsl\"") != std::string::npos) {
-      std::fprintf(stderr, "embedShaders: %s contains the raw-string terminator\n", name.c_str());
+      toolSay("embedShaders", "%s contains the raw-string terminator", name.c_str());
       return 1;
     }
     files.emplace_back(name, text);

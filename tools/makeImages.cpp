@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tools/pictureCanvas.h"
+#include "tools/toolMessages.h"
 #include "tools/typesetter.h"
 
 namespace {
@@ -171,7 +172,7 @@ Picture8 sunsetEmblem() {
 
 bool write(const std::string& path, const Picture8& picture) {
   if (!writePng(path, picture)) {
-    std::fprintf(stderr, "makeImages: cannot write %s\n", path.c_str());
+    toolSay("makeImages", "cannot write %s", path.c_str());
     return false;
   }
   std::printf("%-12s %5.1f%% transparent\n", path.substr(path.rfind('/') + 1).c_str(),
@@ -182,7 +183,7 @@ bool write(const std::string& path, const Picture8& picture) {
 bool write(const std::string& directory, const std::string& name, const Picture8& picture) {
   const std::string path = directory + "/quorvelin" + name + ".png";
   if (!writePng(path, picture)) {
-    std::fprintf(stderr, "makeImages: cannot write %s\n", path.c_str());
+    toolSay("makeImages", "cannot write %s", path.c_str());
     return false;
   }
   std::printf("quorvelin%-3s %5.1f%% transparent\n", name.c_str(), 100 * transparentFraction(picture));
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
     return write(std::string(argv[1]) + "/afterglow.png", sunset) ? 0 : 1;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: makeImages <directory> [afterglow]\n");
+    toolSay("usage", "makeImages <directory> [afterglow]");
     return 2;
   }
   Fonts fonts{Typeface::find("Liberation Sans", "Bold"), Typeface::find("Liberation Sans", "Regular")};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/toolMessages.h"
 #include "tools/vorbisWriter.h"
 
 namespace {
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[2], candidate->name) == 0) song = candidate;
   }
   if ((argc != 2 && argc != 3) || !song) {
-    std::fprintf(stderr, "usage: makeMusic OUTPUT.ogg [quorvelin|afterglow]\n");
+    toolSay("usage", "makeMusic OUTPUT.ogg [quorvelin|afterglow]");
     return 2;
   }
   framesPerBeat = rate * 60.0 / song->beatsPerMinute;
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
   const std::vector<unsigned char> ogg = encodeVorbis(pcm.data(), 2, static_cast<long>(frames), rate, 0.3f);
   std::FILE* file = ogg.empty() ? nullptr : std::fopen(argv[1], "wb");
   if (!file || std::fwrite(ogg.data(), 1, ogg.size(), file) != ogg.size() || std::fclose(file) != 0) {
-    std::fprintf(stderr, "makeMusic: cannot write '%s'\n", argv[1]);
+    toolSay("makeMusic", "cannot write '%s'", argv[1]);
     return 1;
   }
   return 0;

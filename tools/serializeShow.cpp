@@ -5,6 +5,8 @@
 
 #include "show/showModel.h"
 
+#include "tools/toolMessages.h"
+
 namespace {
 
 // A mirror on an output at or beyond the input count has no entry to live in.
@@ -13,7 +15,7 @@ bool mirrorsFit(const show::ProjectSpec& project) {
     const auto& node = project.nodes[n];
     for (std::size_t j = node.inputs.size(); j < node.outputs.size(); ++j)
       if (node.outputs[j].mirrorInput != -1) {
-        std::fprintf(stderr, "serializeShow: node %zu output %zu mirrors an input but has no entry\n", n, j);
+        toolSay("serializeShow", "node %zu output %zu mirrors an input but has no entry", n, j);
         return false;
       }
   }
@@ -36,7 +38,7 @@ void writeArray(std::FILE* out, const char* declaration, const std::vector<T>& v
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: serializeShow OUTPUT.cpp\n");
+    toolSay("usage", "serializeShow OUTPUT.cpp");
     return 2;
   }
   const show::ProjectSpec project = show::shippedShow();

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "tools/toolMessages.h"
 
 struct Typeface::Face {
   FT_Library library = nullptr;
@@ -67,12 +68,12 @@ std::unique_ptr<Typeface> Typeface::find(const std::string& family, const std::s
     FcFini();
   }
   if (path.empty()) {
-    std::fprintf(stderr, "makeImages: the font \"%s %s\" is not installed\n", family.c_str(), style.c_str());
+    toolSay("makeImages", "the font \"%s %s\" is not installed", family.c_str(), style.c_str());
     return nullptr;
   }
   auto face = std::make_unique<Face>();
   if (FT_Init_FreeType(&face->library) != 0 || FT_New_Face(face->library, path.c_str(), 0, &face->face) != 0) {
-    std::fprintf(stderr, "makeImages: cannot open the font file %s\n", path.c_str());
+    toolSay("makeImages", "cannot open the font file %s", path.c_str());
     return nullptr;
   }
   return std::unique_ptr<Typeface>(new Typeface(std::move(face)));

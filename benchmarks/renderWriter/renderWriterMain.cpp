@@ -14,10 +14,11 @@
 #include "render/renderOutput.h"
 #include "gl/glFunctions.h"
 #include "platform/platform.h"
+#include "tools/toolMessages.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: render_writer_benchmark FRAMES WIDTH HEIGHT OUT.mp4\n");
+    toolSay("usage", "render_writer_benchmark FRAMES WIDTH HEIGHT OUT.mp4");
     return 2;
   }
   const long frames = std::atol(argv[1]);
@@ -32,12 +33,12 @@ int main(int argc, char** argv) {
   request.height = format.height;
   std::string error;
   if (!platform::openWindow(request, error) || !loadGlFunctions().ok) {
-    std::fprintf(stderr, "no headless GL: %s\n", error.c_str());
+    toolSay(nullptr, "no headless GL: %s", error.c_str());
     return 1;
   }
   auto output = openRenderOutput(format, error);
   if (!output) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    toolSay(nullptr, "%s", error.c_str());
     return 1;
   }
   const auto started = std::chrono::steady_clock::now();

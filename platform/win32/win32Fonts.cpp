@@ -2,9 +2,8 @@
 // show window's device context.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "platform/fonts.h"
+#include "platform/messages.h"
 #include "platform/win32/win32.h"
 
 namespace platform {
@@ -22,7 +21,7 @@ OutlineFont* createFont(const char* faceName, FontCharset charset) {
                                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, faceName);
   const HDC deviceContext = win32DeviceContext();
   if (!handle || !deviceContext) {
-    std::fprintf(stderr, "brantivo: no font \"%s\"; its glyphs stay empty\n", faceName);
+    say(MessageLevel::Warning, "no font \"%s\"; its glyphs stay empty", faceName);
     return nullptr;
   }
   // It stays selected: the next font made replaces it, as the design has it.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
 
@@ -96,8 +97,8 @@ void switchDisplayMode(int width, int height) {
   const LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
   win.displaySwitched = true;
   if (result != DISP_CHANGE_SUCCESSFUL)
-    std::fprintf(stderr, "brantivo: the display did not switch to %dx%d (code %ld); playing in the current mode\n",
-                 width, height, result);
+    say(MessageLevel::Warning, "the display did not switch to %dx%d (code %ld); playing in the current mode", width,
+        height, result);
 }
 
 HWND createShowWindow(const WindowRequest& request) {
