@@ -19,7 +19,7 @@ set(folder Brantivo-windows-${BRANTIVO_WINDOWS_ARCH})
 set(folderPath ${CMAKE_BINARY_DIR}/${folder})
 
 add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${win32Sources}
-  ${CMAKE_SOURCE_DIR}/platform/audio.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/messageQueue.cpp
   ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
   ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp ${CMAKE_SOURCE_DIR}/platform/files.cpp
   ${CMAKE_SOURCE_DIR}/platform/showFiles.cpp
