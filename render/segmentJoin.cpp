@@ -22,12 +22,6 @@ extern "C" {
 
 namespace {
 
-std::string describeAvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 struct Segment {
   std::string path;
   SegmentTag tag;
