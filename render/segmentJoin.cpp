@@ -211,12 +211,10 @@ class Joiner {
 
 bool Joiner::soundUpTo(long frame) {
   for (; soundFrames < frame && soundFrames < tag.total; ++soundFrames) {
-    const uint64_t begin = steppedFrameStart(static_cast<uint64_t>(soundFrames), tag.fps);
-    const uint32_t count =
-        static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(soundFrames) + 1, tag.fps) - begin);
-    sound.resize(static_cast<size_t>(count) * renderSoundChannels);
-    musicSamples(origin + begin, count, sound.data());
-    if (!output.writeSound(sound.data(), count)) return false;
+    const SampleSpan heard = steppedFrameSound(static_cast<uint64_t>(soundFrames), tag.fps);
+    sound.resize(static_cast<size_t>(heard.count) * renderSoundChannels);
+    musicSamples(origin + heard.first, heard.count, sound.data());
+    if (!output.writeSound(sound.data(), heard.count)) return false;
   }
   return true;
 }
