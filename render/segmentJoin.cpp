@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "music/music.h"
+#include "platform/messages.h"
 #include "render/render.h"
 #include "render/renderProgress.h"
 #include "render/segment.h"
@@ -264,7 +265,7 @@ int joinSegments(const JoinJob& job) {
     segments.push_back(std::make_unique<Segment>());
     segments.back()->path = path;
     if (!openSegment(*segments.back(), error)) {
-      std::fprintf(stderr, "brantivo: cannot join: %s\n", error.c_str());
+      platform::say(platform::MessageLevel::Error, "cannot join: %s", error.c_str());
       return 1;
     }
   }
@@ -272,7 +273,7 @@ int joinSegments(const JoinJob& job) {
   bool checked = checkSet(segments, job.showFingerprint, error);
   for (size_t i = 0; checked && i < segments.size(); ++i) checked = scanSegment(*segments[i], lastDts, error);
   if (!checked) {
-    std::fprintf(stderr, "brantivo: cannot join: %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot join: %s", error.c_str());
     return 1;
   }
   const SegmentTag& tag = segments[0]->tag;
@@ -284,7 +285,8 @@ int joinSegments(const JoinJob& job) {
   music.framesPerSecond = tag.fps;
   configureMusic(music);
   if (!startMusic() && !tag.audioNone) {
-    std::fprintf(stderr, "brantivo: cannot join: the segments' sound is the show's music, which cannot be read here\n");
+    platform::say(platform::MessageLevel::Error,
+                  "cannot join: the segments' sound is the show's music, which cannot be read here");
     return 1;
   }
   RenderFormat format;
@@ -296,7 +298,7 @@ int joinSegments(const JoinJob& job) {
   std::unique_ptr<CopiedVideoFile> output = openCopiedVideoFile(format, segments[0]->stream->codecpar, error);
   if (!output) {
     stopMusic();
-    std::fprintf(stderr, "brantivo: cannot write %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot write %s", error.c_str());
     return 1;
   }
   av_log_set_level(AV_LOG_QUIET);
@@ -309,15 +311,15 @@ int joinSegments(const JoinJob& job) {
   stopMusic();
   if (!ok) {
     output->discard();
-    std::fprintf(stderr, "brantivo: cannot join: %s; nothing was written to %s\n", error.c_str(),
-                 job.outputPath.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot join: %s; nothing was written to %s", error.c_str(),
+                  job.outputPath.c_str());
     return 1;
   }
   std::error_code ignored;
   const double seconds =
       static_cast<double>(steppedFrameStart(static_cast<uint64_t>(tag.total), tag.fps)) / musicSampleRate;
-  std::fprintf(stderr, "brantivo: joined %zu segments into %s: %ld frames, %.2f s, %.1f MB\n", segments.size(),
-               job.outputPath.c_str(), tag.total, seconds,
-               static_cast<double>(std::filesystem::file_size(job.outputPath, ignored)) / 1e6);
+  platform::say(platform::MessageLevel::Note, "joined %zu segments into %s: %ld frames, %.2f s, %.1f MB",
+                segments.size(), job.outputPath.c_str(), tag.total, seconds,
+                static_cast<double>(std::filesystem::file_size(job.outputPath, ignored)) / 1e6);
   return 0;
 }
