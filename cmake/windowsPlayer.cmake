@@ -19,8 +19,10 @@ set(folder Brantivo-windows-${BRANTIVO_WINDOWS_ARCH})
 set(folderPath ${CMAKE_BINARY_DIR}/${folder})
 
 add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${win32Sources}
-  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
-  ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp ${CMAKE_SOURCE_DIR}/platform/showFiles.cpp
+  ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/messageQueue.cpp
+  ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp ${CMAKE_SOURCE_DIR}/platform/files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/showFiles.cpp
   ${CMAKE_SOURCE_DIR}/platform/messages.cpp)
 # Header-only libraries from Debian (stb, CLI11) are reached through links, so
 # that the rest of /usr/include stays out of the Windows build.

@@ -366,6 +366,11 @@ uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond) {
   return (2 * frame * musicSampleRate + fps) / (2 * fps);
 }
 
+SampleSpan steppedFrameSound(uint64_t frame, int framesPerSecond) {
+  const uint64_t first = steppedFrameStart(frame, framesPerSecond);
+  return {first, static_cast<uint32_t>(steppedFrameStart(frame + 1, framesPerSecond) - first)};
+}
+
 void musicSamples(uint64_t first, uint32_t count, int16_t* out) {
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t frame = first + i;

@@ -82,6 +82,13 @@ void musicFrameDrawn();
 // Sample frame at which stepped frame k starts, counted from the start beat:
 // round(k * 44,100 / fps), so rates that do not divide 44,100 never drift.
 uint64_t steppedFrameStart(uint64_t frame, int framesPerSecond);
+// The sound of stepped frame k: the sample frames from its start to the next
+// frame's, so that consecutive frames cover the track without gap or overlap.
+struct SampleSpan {
+  uint64_t first = 0;
+  uint32_t count = 0;
+};
+SampleSpan steppedFrameSound(uint64_t frame, int framesPerSecond);
 // Copies `count` stereo sample frames of the decoded track, from track frame
 // `first`, into `out` (interleaved, 2 x count values). Where the track has no
 // samples (before its start, past its end, or no track at all) it gives silence.

@@ -74,7 +74,7 @@ class MessageQueue {
   std::condition_variable changed;
   std::deque<ThreadMessage> messages;
   bool handling = false;
-  uint32_t ownerThread = 0;  // Windows: the thread that waits and takes
+  uint32_t ownerThread = 0;  // the thread that waits and takes, in the system queue (0: none)
 };
 
 // An open device: the handle. Writes come from the owning thread; restart

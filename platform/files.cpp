@@ -1,17 +1,10 @@
 #include "platform/files.h"
 
-#include <sys/stat.h>
+#include <cstdint>
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/fileAccess.h"
 
 namespace platform {
-
-namespace {
-
-bool isRegularFile(const struct stat& info) { return (info.st_mode & S_IFMT) == S_IFREG; }
-
-}  // namespace
 
 namespace {
 
@@ -20,33 +13,27 @@ namespace {
 // the length when the status is Ok.
 template <typename Place>
 FileStatus readWhole(const char* path, std::size_t maxBytes, std::size_t& size, Place place) {
-  // Opening a FIFO would wait for a writer, and a directory opens but has
-  // no length to read, so only regular files are opened.
-  struct stat info {};
-  if (stat(path, &info) != 0) return FileStatus::Missing;
-  if (!isRegularFile(info)) return FileStatus::NotAFile;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return FileStatus::Missing;
+  OpenFile file = nullptr;
+  const FileStatus opened = openRegularFile(path, file);
+  if (opened != FileStatus::Ok) return opened;
   FileStatus status = FileStatus::Unreadable;
-  if (fstat(fileno(file), &info) != 0 || !isRegularFile(info)) {
-    status = FileStatus::NotAFile;  // replaced since the check above
-  } else if (std::fseek(file, 0, SEEK_END) == 0) {
-    long length = std::ftell(file);
+  std::uint64_t length = 0;
+  if (fileLength(file, length)) {
     if (length == 0) {
       status = FileStatus::Empty;
-    } else if (length > 0 && static_cast<unsigned long>(length) > maxBytes) {
+    } else if (length > maxBytes) {
       status = FileStatus::TooLarge;
-    } else if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+    } else if (length < SIZE_MAX) {  // the NUL past the end must fit too
       const auto bytes = static_cast<std::size_t>(length);
       unsigned char* block = place(bytes + 1);
-      if (block && std::fread(block, 1, bytes, file) == bytes) {
+      if (block && readFromStart(file, block, bytes)) {
         block[bytes] = 0;
         size = bytes;
         status = FileStatus::Ok;
       }
     }
   }
-  std::fclose(file);
+  closeFile(file);
   return status;
 }
 
@@ -56,13 +43,12 @@ FileStatus readWholeFile(const char* path, std::size_t maxBytes, unsigned char*&
   data = nullptr;
   size = 0;
   unsigned char* block = nullptr;
-  const FileStatus status = readWhole(path, maxBytes, size, [&block](std::size_t bytes) {
-    return block = static_cast<unsigned char*>(std::calloc(bytes, 1));
-  });
+  const FileStatus status =
+      readWhole(path, maxBytes, size, [&block](std::size_t bytes) { return block = allocateFileBlock(bytes, true); });
   if (status == FileStatus::Ok)
     data = block;
   else
-    std::free(block);
+    releaseFile(block);
   return status;
 }
 
@@ -71,8 +57,8 @@ FileStatus rereadWholeFile(const char* path, std::size_t maxBytes, unsigned char
   size = 0;
   const FileStatus status = readWhole(path, maxBytes, size, [&block, &capacity](std::size_t bytes) {
     if (bytes > capacity) {
-      std::free(block);
-      block = static_cast<unsigned char*>(std::malloc(bytes));
+      releaseFile(block);
+      block = allocateFileBlock(bytes, false);
       capacity = block ? bytes : 0;
     }
     return block;
@@ -80,7 +66,5 @@ FileStatus rereadWholeFile(const char* path, std::size_t maxBytes, unsigned char
   if (status != FileStatus::Ok) size = 0;
   return status;
 }
-
-void releaseFile(unsigned char* data) { std::free(data); }
 
 }  // namespace platform

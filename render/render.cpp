@@ -144,10 +144,9 @@ long renderRange(const RenderJob& job, FrameWriter& writer, const FrameSpan& spa
       platform::swapBuffers();
     }
     if (k >= span.keepFrom) {
-      const uint64_t begin = steppedFrameStart(static_cast<uint64_t>(k), fps);
-      const uint32_t frames = static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(k) + 1, fps) - begin);
-      sound.resize(job.format.withSound ? static_cast<size_t>(frames) * renderSoundChannels : 0);
-      if (!sound.empty()) musicSamples(origin + begin, frames, sound.data());
+      const SampleSpan heard = steppedFrameSound(static_cast<uint64_t>(k), fps);
+      sound.resize(job.format.withSound ? static_cast<size_t>(heard.count) * renderSoundChannels : 0);
+      if (!sound.empty()) musicSamples(origin + heard.first, heard.count, sound.data());
       writer.capture(sound);
     }
     musicFrameDrawn();

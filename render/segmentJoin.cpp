@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "music/music.h"
+#include "platform/messages.h"
 #include "render/render.h"
 #include "render/renderProgress.h"
 #include "render/segment.h"
@@ -21,12 +22,6 @@ extern "C" {
 }
 
 namespace {
-
-std::string describeAvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 struct Segment {
   std::string path;
@@ -217,12 +212,10 @@ class Joiner {
 
 bool Joiner::soundUpTo(long frame) {
   for (; soundFrames < frame && soundFrames < tag.total; ++soundFrames) {
-    const uint64_t begin = steppedFrameStart(static_cast<uint64_t>(soundFrames), tag.fps);
-    const uint32_t count =
-        static_cast<uint32_t>(steppedFrameStart(static_cast<uint64_t>(soundFrames) + 1, tag.fps) - begin);
-    sound.resize(static_cast<size_t>(count) * renderSoundChannels);
-    musicSamples(origin + begin, count, sound.data());
-    if (!output.writeSound(sound.data(), count)) return false;
+    const SampleSpan heard = steppedFrameSound(static_cast<uint64_t>(soundFrames), tag.fps);
+    sound.resize(static_cast<size_t>(heard.count) * renderSoundChannels);
+    musicSamples(origin + heard.first, heard.count, sound.data());
+    if (!output.writeSound(sound.data(), heard.count)) return false;
   }
   return true;
 }
@@ -272,7 +265,7 @@ int joinSegments(const JoinJob& job) {
     segments.push_back(std::make_unique<Segment>());
     segments.back()->path = path;
     if (!openSegment(*segments.back(), error)) {
-      std::fprintf(stderr, "brantivo: cannot join: %s\n", error.c_str());
+      platform::say(platform::MessageLevel::Error, "cannot join: %s", error.c_str());
       return 1;
     }
   }
@@ -280,7 +273,7 @@ int joinSegments(const JoinJob& job) {
   bool checked = checkSet(segments, job.showFingerprint, error);
   for (size_t i = 0; checked && i < segments.size(); ++i) checked = scanSegment(*segments[i], lastDts, error);
   if (!checked) {
-    std::fprintf(stderr, "brantivo: cannot join: %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot join: %s", error.c_str());
     return 1;
   }
   const SegmentTag& tag = segments[0]->tag;
@@ -292,7 +285,8 @@ int joinSegments(const JoinJob& job) {
   music.framesPerSecond = tag.fps;
   configureMusic(music);
   if (!startMusic() && !tag.audioNone) {
-    std::fprintf(stderr, "brantivo: cannot join: the segments' sound is the show's music, which cannot be read here\n");
+    platform::say(platform::MessageLevel::Error,
+                  "cannot join: the segments' sound is the show's music, which cannot be read here");
     return 1;
   }
   RenderFormat format;
@@ -304,7 +298,7 @@ int joinSegments(const JoinJob& job) {
   std::unique_ptr<CopiedVideoFile> output = openCopiedVideoFile(format, segments[0]->stream->codecpar, error);
   if (!output) {
     stopMusic();
-    std::fprintf(stderr, "brantivo: cannot write %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot write %s", error.c_str());
     return 1;
   }
   av_log_set_level(AV_LOG_QUIET);
@@ -317,15 +311,15 @@ int joinSegments(const JoinJob& job) {
   stopMusic();
   if (!ok) {
     output->discard();
-    std::fprintf(stderr, "brantivo: cannot join: %s; nothing was written to %s\n", error.c_str(),
-                 job.outputPath.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot join: %s; nothing was written to %s", error.c_str(),
+                  job.outputPath.c_str());
     return 1;
   }
   std::error_code ignored;
   const double seconds =
       static_cast<double>(steppedFrameStart(static_cast<uint64_t>(tag.total), tag.fps)) / musicSampleRate;
-  std::fprintf(stderr, "brantivo: joined %zu segments into %s: %ld frames, %.2f s, %.1f MB\n", segments.size(),
-               job.outputPath.c_str(), tag.total, seconds,
-               static_cast<double>(std::filesystem::file_size(job.outputPath, ignored)) / 1e6);
+  platform::say(platform::MessageLevel::Note, "joined %zu segments into %s: %ld frames, %.2f s, %.1f MB",
+                segments.size(), job.outputPath.c_str(), tag.total, seconds,
+                static_cast<double>(std::filesystem::file_size(job.outputPath, ignored)) / 1e6);
   return 0;
 }

@@ -16,12 +16,6 @@ namespace {
 
 constexpr int soundRate = 44100;
 
-std::string describeAvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 class VideoFile final : public CopiedVideoFile {
  public:
   VideoFile(const RenderFormat& format, const AVCodecParameters* copied) : format(format), copied(copied) {}
@@ -271,4 +265,10 @@ std::unique_ptr<CopiedVideoFile> openCopiedVideoFile(const RenderFormat& format,
     return nullptr;
   }
   return file;
+}
+
+std::string describeAvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
 }

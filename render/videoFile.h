@@ -28,3 +28,6 @@ class CopiedVideoFile : public RenderOutput {
 // `video` describes the copied stream (the first segment's).
 std::unique_ptr<CopiedVideoFile> openCopiedVideoFile(const RenderFormat& format, const AVCodecParameters* video,
                                                      std::string& error);
+
+// FFmpeg's own text for one of its error codes.
+std::string describeAvError(int code);

@@ -1,7 +1,7 @@
-// The Win32 backend of the wave-out device and of the thread message queue:
-// WinMM device 0 with CALLBACK_THREAD, so MM_WOM_OPEN, MM_WOM_DONE and
-// MM_WOM_CLOSE arrive in the Win32 queue of the thread that opened it, which
-// that thread waits on with MsgWaitForMultipleObjects.
+// The Win32 backend of the wave-out device and of the system queue beside the
+// thread message queue: WinMM device 0 with CALLBACK_THREAD, so MM_WOM_OPEN,
+// MM_WOM_DONE and MM_WOM_CLOSE arrive in the Win32 queue of the thread that
+// opened it, which that thread waits on with MsgWaitForMultipleObjects.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/audio.h"
+#include "platform/systemQueue.h"
 
 namespace platform {
 
@@ -116,34 +117,15 @@ std::unique_ptr<WaveOut> openDeviceWaveOut(const WaveFormat& format, MessageQueu
   return std::make_unique<Win32WaveOut>(handle);
 }
 
-void MessageQueue::post(const ThreadMessage& message) {
-  {
-    std::lock_guard lock(mutex);
-    messages.push_back(message);
-  }
-  changed.notify_all();
-  if (ownerThread) PostThreadMessageA(ownerThread, WM_NULL, 0, 0);  // wakes its wait
-}
+uint32_t systemQueueThread() { return GetCurrentThreadId(); }
 
-bool MessageQueue::wait(int milliseconds) {
-  ownerThread = GetCurrentThreadId();
-  {
-    std::lock_guard lock(mutex);
-    if (!messages.empty()) return true;
-  }
+void wakeSystemQueue(uint32_t thread) { PostThreadMessageA(thread, WM_NULL, 0, 0); }
+
+bool waitSystemQueue(int milliseconds) {
   return MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT) == WAIT_OBJECT_0;
 }
 
-bool MessageQueue::take(ThreadMessage& message) {
-  ownerThread = GetCurrentThreadId();
-  std::unique_lock lock(mutex);
-  handling = true;
-  if (!messages.empty()) {
-    message = messages.front();
-    messages.pop_front();
-    return true;
-  }
-  lock.unlock();
+bool takeSystemMessage(ThreadMessage& message) {
   MSG record;
   while (PeekMessageA(&record, nullptr, 0, 0, PM_REMOVE)) {
     if (record.message == MM_WOM_DONE) {
@@ -160,17 +142,7 @@ bool MessageQueue::take(ThreadMessage& message) {
     TranslateMessage(&record);
     DispatchMessageA(&record);
   }
-  lock.lock();
-  handling = false;
-  lock.unlock();
-  changed.notify_all();
   return false;
-}
-
-bool MessageQueue::waitUntilHandled(int milliseconds) {
-  std::unique_lock lock(mutex);
-  return changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                          [this] { return messages.empty() && !handling; });
 }
 
 }  // namespace platform

@@ -1,83 +1,51 @@
-// The Win32 backend of files.h: CreateFileA and ReadFile into a zero-filled
-// block of the process heap.
+// The Win32 backend of fileAccess.h: CreateFileA and ReadFile, and blocks of
+// the process heap.
 #include <windows.h>
 
-#include <cstdint>
-
-#include "platform/files.h"
+#include "platform/fileAccess.h"
 
 namespace platform {
-namespace {
 
-bool readAll(HANDLE file, unsigned char* block, std::size_t size) {
-  while (size > 0) {
-    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+FileStatus openRegularFile(const char* path, OpenFile& file) {
+  // A directory does not open without backup semantics; say what it is.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FileStatus::NotAFile;
+  const HANDLE handle =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileStatus::Missing;
+  // Pipes and devices (CON, NUL, COM1) open as files do but have no length.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return FileStatus::NotAFile;
+  }
+  file = handle;
+  return FileStatus::Ok;
+}
+
+bool fileLength(OpenFile file, std::uint64_t& length) {
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
+  length = static_cast<std::uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool readFromStart(OpenFile file, unsigned char* block, std::size_t bytes) {
+  const LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  while (bytes > 0) {
+    const DWORD chunk = bytes > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes);
     DWORD read = 0;
     if (!ReadFile(file, block, chunk, &read, nullptr) || read == 0) return false;
     block += read;
-    size -= read;
+    bytes -= read;
   }
   return true;
 }
 
-// The whole file into the block that `place(bytes)` gives for its length plus
-// the NUL byte written past its end (null: no room); `size` is the length
-// when the status is Ok.
-template <typename Place>
-FileStatus readWhole(const char* path, std::size_t maxBytes, std::size_t& size, Place place) {
-  const HANDLE file =
-      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FileStatus::Missing;
-  FileStatus status = FileStatus::Unreadable;
-  LARGE_INTEGER length = {};
-  if (GetFileSizeEx(file, &length)) {
-    if (length.QuadPart == 0) {
-      status = FileStatus::Empty;
-    } else if (static_cast<unsigned long long>(length.QuadPart) > maxBytes) {
-      status = FileStatus::TooLarge;
-    } else if (static_cast<unsigned long long>(length.QuadPart) < SIZE_MAX) {
-      const auto bytes = static_cast<std::size_t>(length.QuadPart);
-      unsigned char* block = place(bytes + 1);
-      if (block && readAll(file, block, bytes)) {
-        block[bytes] = 0;
-        size = bytes;
-        status = FileStatus::Ok;
-      }
-    }
-  }
-  CloseHandle(file);
-  return status;
-}
+void closeFile(OpenFile file) { CloseHandle(file); }
 
-}  // namespace
-
-FileStatus readWholeFile(const char* path, std::size_t maxBytes, unsigned char*& data, std::size_t& size) {
-  data = nullptr;
-  size = 0;
-  unsigned char* block = nullptr;
-  const FileStatus status = readWhole(path, maxBytes, size, [&block](std::size_t bytes) {
-    return block = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes));
-  });
-  if (status == FileStatus::Ok)
-    data = block;
-  else
-    releaseFile(block);
-  return status;
-}
-
-FileStatus rereadWholeFile(const char* path, std::size_t maxBytes, unsigned char*& block, std::size_t& capacity,
-                           std::size_t& size) {
-  size = 0;
-  const FileStatus status = readWhole(path, maxBytes, size, [&block, &capacity](std::size_t bytes) {
-    if (bytes > capacity) {
-      releaseFile(block);
-      block = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), 0, bytes));
-      capacity = block ? bytes : 0;
-    }
-    return block;
-  });
-  if (status != FileStatus::Ok) size = 0;
-  return status;
+unsigned char* allocateFileBlock(std::size_t bytes, bool zeroFilled) {
+  return static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), zeroFilled ? HEAP_ZERO_MEMORY : 0, bytes));
 }
 
 void releaseFile(unsigned char* data) {
