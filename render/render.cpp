@@ -15,6 +15,7 @@
 #include "graph/evaluation.h"
 #include "show/step.h"
 #include "music/music.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -175,8 +176,8 @@ bool publishSegment(const RenderJob& job, const RenderFormat& written) {
   std::error_code code;
   std::filesystem::rename(written.path, job.format.path, code);
   if (!code) return true;
-  std::fprintf(stderr, "brantivo: cannot rename %s to %s: %s\n", written.path.c_str(), job.format.path.c_str(),
-               code.message().c_str());
+  platform::say(platform::MessageLevel::Error, "cannot rename %s to %s: %s", written.path.c_str(),
+                job.format.path.c_str(), code.message().c_str());
   return false;
 }
 
@@ -197,7 +198,7 @@ int renderToFiles(const RenderJob& job) {
   std::string error;
   std::unique_ptr<RenderOutput> output = openRenderOutput(format, error);
   if (!output) {
-    std::fprintf(stderr, "brantivo: cannot write %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot write %s", error.c_str());
     return 1;
   }
   // A segment plays the track too: the scopes draw it.
@@ -226,10 +227,10 @@ int renderToFiles(const RenderJob& job) {
   stopMusic();
   if (!ok) {
     const bool removed = output->discard();
-    std::fprintf(stderr, "brantivo: cannot write %s; %s\n", output->error().c_str(),
-                 format.kind == RenderKind::Pictures ? "the pictures before it are complete"
-                 : removed                           ? "the unfinished file was removed"
-                                                     : "it is not a regular file, so it was left as it is");
+    platform::say(platform::MessageLevel::Error, "cannot write %s; %s", output->error().c_str(),
+                  format.kind == RenderKind::Pictures ? "the pictures before it are complete"
+                  : removed                           ? "the unfinished file was removed"
+                                                      : "it is not a regular file, so it was left as it is");
     return 1;
   }
   const double seconds =
@@ -237,16 +238,16 @@ int renderToFiles(const RenderJob& job) {
   const double megabytes = static_cast<double>(bytesOnDisk(format, drawn)) / 1e6;
   if (stopSignal) {
     const long kept = span.end - span.keepFrom;
-    std::fprintf(stderr, "brantivo: stopped after frame %ld of %ld (beat %.2f); %s holds the first %.2f s, %.1f MB\n",
-                 drawn, kept,
-                 job.fromBeat +
-                     static_cast<double>(steppedFrameStart(static_cast<uint64_t>(span.keepFrom + drawn), format.fps)) /
-                         samplesPerBeat,
-                 describeOutput(format).c_str(), seconds, megabytes);
+    platform::say(platform::MessageLevel::Warning,
+                  "stopped after frame %ld of %ld (beat %.2f); %s holds the first %.2f s, %.1f MB", drawn, kept,
+                  job.fromBeat +
+                      static_cast<double>(steppedFrameStart(static_cast<uint64_t>(span.keepFrom + drawn), format.fps)) /
+                          samplesPerBeat,
+                  describeOutput(format).c_str(), seconds, megabytes);
     return 130;
   }
   if (job.segmentCount > 0 && !publishSegment(job, format)) return 1;
-  std::fprintf(stderr, "brantivo: wrote %s: %ld frames, %.2f s, %.1f MB\n", describeOutput(job.format).c_str(), drawn,
-               seconds, megabytes);
+  platform::say(platform::MessageLevel::Note, "wrote %s: %ld frames, %.2f s, %.1f MB",
+                describeOutput(job.format).c_str(), drawn, seconds, megabytes);
   return 0;
 }
