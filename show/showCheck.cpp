@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 
+#include "graph/nodeTraits.h"
 #include "programs/programTable.h"
 #include "show/jsonPosition.h"
 #include "show/showNames.h"
@@ -18,14 +19,6 @@ namespace {
 using json = nlohmann::json;
 
 struct Fault {};  // thrown once the message is written
-
-constexpr int typeTimeline = 17, typeImage = 16, typeText = 8;
-
-bool isProgramNode(int32_t type) { return type == 0 || type == 5 || type == 6 || type == 12 || type == 15; }
-int32_t firstParameterInputOf(int32_t type) { return type == 5 ? 1 : type == 12 ? 4 : 3; }
-// Node types that receive a framebuffer triple as their last three inputs.
-bool takesFramebufferTriple(int32_t type) { return type == 1 || type == 5 || type == 8 || type == 9; }
-constexpr int32_t textInputCount = 10;
 
 bool isUnitType(int32_t type) { return type == slotTexture || type == slotImage || type == slotBuffer; }
 
@@ -179,7 +172,7 @@ class ShowReader {
   void allowKeys(const json& object, std::initializer_list<const char*> keys) {
     for (auto item = object.begin(); item != object.end(); ++item) {
       bool known = false;
-      for (const char* key : keys) known = known || item.key() == key;
+      for (const char* key : keys) known = known || (key && item.key() == key);
       if (!known) {
         path.push_back({item.key(), 0});
         fail("unknown key '" + printable(item.key()) + "'");
@@ -315,7 +308,8 @@ class ShowReader {
       if (code < 0) fail("unknown node type '" + printable(value.get<std::string>()) + "'");
       return code;
     }
-    return static_cast<int32_t>(integer(value, 0, nodeTypeCount - 1, "a node type (a name, or 0 to 17)"));
+    static const std::string what = "a node type (a name, or 0 to " + std::to_string(nodeTypeCount - 1) + ")";
+    return static_cast<int32_t>(integer(value, 0, nodeTypeCount - 1, what.c_str()));
   }
 
   int32_t programIndex(const json& value) {
@@ -332,14 +326,8 @@ class ShowReader {
       Scope s(*this, "type");
       spec.typeCode = nodeType(member(node, "type"));
     }
-    if (spec.typeCode == typeTimeline)
-      allowKeys(node, {"id", "type", "inputs", "outputs", "clips"});
-    else if (spec.typeCode == typeImage)
-      allowKeys(node, {"id", "type", "inputs", "outputs", "file"});
-    else if (spec.typeCode == typeText)
-      allowKeys(node, {"id", "type", "inputs", "outputs", "text"});
-    else
-      allowKeys(node, {"id", "type", "inputs", "outputs"});
+    const NodeData data = nodeTraitsTable[spec.typeCode].data;
+    allowKeys(node, {"id", "type", "inputs", "outputs", nodeDataKey(data)});
     if (node.contains("inputs")) {
       const json& inputs = node["inputs"];
       Scope s(*this, "inputs");
@@ -364,15 +352,15 @@ class ShowReader {
         readOutput(outputs[k], spec.outputs[k]);
       }
     }
-    if (spec.typeCode == typeImage) {
+    if (data == NodeData::file) {
       Scope s(*this, "file");
       spec.text = relativePath(member(node, "file"));
     }
-    if (spec.typeCode == typeText) {
+    if (data == NodeData::text) {
       Scope s(*this, "text");
       spec.text = plainText(member(node, "text"), maxTextLength, true);
     }
-    if (spec.typeCode == typeTimeline && node.contains("clips")) {
+    if (data == NodeData::clips && node.contains("clips")) {
       const json& clips = node["clips"];
       Scope s(*this, "clips");
       if (!clips.is_array()) fail("expected a list of clips");
@@ -566,10 +554,16 @@ class ShowReader {
   // Checks that need every node read: links, mirrors, programs, framebuffers.
   void checkNode(const json& node, const std::vector<NodeSpec>& nodes, std::size_t n) {
     const NodeSpec& spec = nodes[n];
+    const NodeTraits& traits = nodeTraitsTable[spec.typeCode];
     const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
-    if (takesFramebufferTriple(spec.typeCode)) checkFramebufferTriple(spec);
-    if (isProgramNode(spec.typeCode)) checkProgramParameters(spec);
-    checkTargetSize(spec);
+    if (traits.fixedInputs && inputCount != traits.fixedInputCount()) {
+      path.push_back({"inputs", 0});
+      fail(std::string("a ") + traits.name + " has " + std::to_string(traits.fixedInputCount()) + " inputs (" +
+           traits.fixedInputs + "), not " + std::to_string(inputCount));
+    }
+    if (traits.takesFramebufferTriple) checkFramebufferTriple(traits, spec);
+    if (traits.usesProgram()) checkProgramParameters(traits, spec);
+    checkTargetSize(traits, spec);
     for (int32_t k = 0; k < inputCount; ++k) {
       const InputSpec& in = spec.inputs[k];
       if (in.link < 0) continue;
@@ -603,10 +597,9 @@ class ShowReader {
 
   // Render targets of a constant size: far beyond any screen is a mistake
   // that would cost gigabytes of texture memory.
-  void checkTargetSize(const NodeSpec& spec) {
-    const bool target = spec.typeCode == 4;
-    if (!target && spec.typeCode != 0 && spec.typeCode != 6 && spec.typeCode != 15) return;
-    const int32_t first = target ? 0 : 1;
+  void checkTargetSize(const NodeTraits& traits, const NodeSpec& spec) {
+    const int32_t first = traits.targetSizeInput;
+    if (first < 0) return;
     for (int32_t k = first; k < first + 2 && k < static_cast<int32_t>(spec.inputs.size()); ++k) {
       const InputSpec& in = spec.inputs[k];
       if (in.link != notLinked || in.type != slotInt) continue;
@@ -616,21 +609,17 @@ class ShowReader {
              (k == first ? "wide" : "high") + ", not " + std::to_string(in.value.i));
       }
     }
-    if (target && spec.inputs.size() > 2 && spec.inputs[2].link == notLinked &&
-        (spec.inputs[2].value.i < 1 || spec.inputs[2].value.i > 16)) {
-      Scope s(*this, "inputs", 2);
-      fail("a target has 1 to 16 colour textures, not " + std::to_string(spec.inputs[2].value.i));
+    const int32_t colours = traits.colourTextureCountInput;
+    if (colours >= 0 && static_cast<int32_t>(spec.inputs.size()) > colours && spec.inputs[colours].link == notLinked &&
+        (spec.inputs[colours].value.i < 1 || spec.inputs[colours].value.i > 16)) {
+      Scope s(*this, "inputs", static_cast<std::size_t>(colours));
+      fail("a target has 1 to 16 colour textures, not " + std::to_string(spec.inputs[colours].value.i));
     }
   }
 
-  void checkFramebufferTriple(const NodeSpec& spec) {
+  void checkFramebufferTriple(const NodeTraits& traits, const NodeSpec& spec) {
     const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
-    if (spec.typeCode == typeText && inputCount != textInputCount) {
-      path.push_back({"inputs", 0});
-      fail("a TextNode has 10 inputs (x, y, size, red, green, blue, centred, framebuffer, width, height), not " +
-           std::to_string(inputCount));
-    }
-    const char* typeName = nodeTypeName(spec.typeCode);
+    const char* typeName = traits.name;
     if (inputCount < 3) {
       path.push_back({"inputs", 0});
       fail(std::string("a ") + typeName + " ends its inputs with a framebuffer, its width and its height");
@@ -650,12 +639,12 @@ class ShowReader {
   // Float parameters fill the program's uniforms component by component, and
   // texture, image and buffer parameters its units, in order: the counts
   // must agree, or the binding would read past the program's rows.
-  void checkProgramParameters(const NodeSpec& spec) {
+  void checkProgramParameters(const NodeTraits& traits, const NodeSpec& spec) {
     const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
-    const int32_t first = firstParameterInputOf(spec.typeCode);
+    const int32_t first = traits.firstParameterInput;
     if (inputCount < first) {
       path.push_back({"inputs", 0});
-      fail(std::string("a ") + nodeTypeName(spec.typeCode) + " has at least " + std::to_string(first) +
+      fail(std::string("a ") + traits.name + " has at least " + std::to_string(first) +
            " inputs before its parameters");
     }
     const InputSpec& programInput = spec.inputs[0];
