@@ -4,16 +4,12 @@
 
 #include "graph/evaluation.h"
 #include "graph/graph.h"
-#include "graph/nodeType.h"
+#include "graph/nodeTraits.h"
 #include "nodes/nodeTypes.h"
 
 float endTime = 0;
 
 namespace {
-
-constexpr int8_t typeTimeline = typeCode(NodeType::timeline);
-constexpr int8_t typeImage = typeCode(NodeType::image);
-constexpr int8_t typeText = typeCode(NodeType::text);
 
 struct Reader {
   ProjectStreams at;
@@ -38,6 +34,12 @@ struct Reader {
 template <class Step>
 void forEachNode(int32_t count, Step step) {
   for (int32_t n = 0; n < count; ++n) step(n, *graph->nodes[n]);
+}
+
+// Whether node n holds `data` beyond its slots; the arrays come checked, so
+// every code in them is a type.
+bool holds(const DynArray<int8_t>& typeCodes, int32_t n, NodeData data) {
+  return nodeTraitsTable[typeCodes[n]].data == data;
 }
 
 void readTimeline(Reader& r, TimelineNode& node) {
@@ -114,15 +116,15 @@ ProjectReadCounts loadProjectFrom(const ProjectStreams& streams, void (*textFont
     }
   });
   forEachNode(nodeCount, [&](int32_t n, Node& node) {
-    if (typeCodes[n] == typeTimeline) readTimeline(r, static_cast<TimelineNode&>(node));
+    if (holds(typeCodes, n, NodeData::clips)) readTimeline(r, static_cast<TimelineNode&>(node));
   });
   const int32_t bBytes = static_cast<int32_t>(r.at.b - r.start.b);
   forEachNode(nodeCount, [&](int32_t n, Node& node) {
-    if (typeCodes[n] == typeImage) static_cast<ImageNode&>(node).fileName = r.string();
+    if (holds(typeCodes, n, NodeData::file)) static_cast<ImageNode&>(node).fileName = r.string();
   });
   if (textFontStep) textFontStep();
   forEachNode(nodeCount, [&](int32_t n, Node& node) {
-    if (typeCodes[n] == typeText) static_cast<TextNode&>(node).text = r.string();
+    if (holds(typeCodes, n, NodeData::text)) static_cast<TextNode&>(node).text = r.string();
   });
   return ProjectReadCounts{static_cast<int32_t>(r.at.f - r.start.f), static_cast<int32_t>(r.at.s - r.start.s),
                            static_cast<int32_t>(r.at.i - r.start.i), bBytes,

@@ -1,6 +1,7 @@
 // The eighteen node types by their type code: the code the serialized
-// project stores, the index of the type's factory, and the name the show
-// gives it. The loader, the show and the factories all read this one list.
+// project stores and the index of the type's factory. What each type is
+// (its name in a show, the inputs it reads in fixed places, what it holds)
+// is its row in graph/nodeTraits.h.
 #pragma once
 
 #include <cstdint>

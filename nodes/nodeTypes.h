@@ -1,5 +1,6 @@
-// The eighteen node types. Each type's work is its evaluate(); the type code
-// (the index into nodeFactories) is given beside each class.
+// The eighteen node types. Each type's work is its evaluate(); its type code
+// and what shows may do with it are in graph/nodeTraits.h, and
+// nodes/nodeFactories.cpp pairs each code with its class.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,7 @@ struct Clip {
   DynArray<Track> tracks;
 };
 
-class PyramidPassNode : public ProgramNode {  // 0
+class PyramidPassNode : public ProgramNode {
  public:
   ~PyramidPassNode() override;
   void evaluate() override;
@@ -45,37 +46,37 @@ class PyramidPassNode : public ProgramNode {  // 0
   void drawLevels(int32_t width, int32_t height);
 };
 
-class ClearNode : public Node {  // 1
+class ClearNode : public Node {
  public:
   void evaluate() override;
 };
 
-class ValueNode : public Node {  // 2
+class ValueNode : public Node {
  public:
   void evaluate() override;
 };
 
-class DelayNode : public Node {  // 3
+class DelayNode : public Node {
  public:
   void evaluate() override;
   void forgetHistory() override { values.length = 0; }
   DynArray<Cell> values;
 };
 
-class TargetNode : public Node {  // 4
+class TargetNode : public Node {
  public:
   ~TargetNode() override;
   void evaluate() override;
   RenderTarget* target;
 };
 
-class ScreenPassNode : public ProgramNode {  // 5
+class ScreenPassNode : public ProgramNode {
  public:
   void evaluate() override;
   int32_t programIndex() override { return inputs[0].value.i; }
 };
 
-class PassNode : public ProgramNode {  // 6
+class PassNode : public ProgramNode {
  public:
   ~PassNode() override;
   void evaluate() override;
@@ -89,34 +90,34 @@ class PassNode : public ProgramNode {  // 6
   void bindPattern(int32_t program, bool release);
 };
 
-class FloatToIntNode : public Node {  // 7
+class FloatToIntNode : public Node {
  public:
   void evaluate() override;
 };
 
-class TextNode : public Node {  // 8
+class TextNode : public Node {
  public:
   void evaluate() override;
   const char* text;  // points into the embedded project
 };
 
-class AttachmentNode : public Node {  // 9
+class AttachmentNode : public Node {
  public:
   void evaluate() override;
 };
 
-class SwitchNode : public Node {  // 10
+class SwitchNode : public Node {
  public:
   void evaluate() override;
   bool inputsAreGrouped() const override { return true; }
 };
 
-class CameraFrameNode : public Node {  // 11
+class CameraFrameNode : public Node {
  public:
   void evaluate() override;
 };
 
-class ScopesNode : public ProgramNode {  // 12
+class ScopesNode : public ProgramNode {
  public:
   ~ScopesNode() override;
   void evaluate() override;
@@ -127,17 +128,17 @@ class ScopesNode : public ProgramNode {  // 12
   RenderTarget* target;
 };
 
-class OrbitCameraNode : public Node {  // 13
+class OrbitCameraNode : public Node {
  public:
   void evaluate() override;
 };
 
-class MusicTimeNode : public Node {  // 14
+class MusicTimeNode : public Node {
  public:
   void evaluate() override;
 };
 
-class FeedbackPassNode : public ProgramNode {  // 15
+class FeedbackPassNode : public ProgramNode {
  public:
   ~FeedbackPassNode() override;
   void evaluate() override;
@@ -153,7 +154,7 @@ class FeedbackPassNode : public ProgramNode {  // 15
   void deleteTargetAndHistory();
 };
 
-class ImageNode : public Node {  // 16
+class ImageNode : public Node {
  public:
   ~ImageNode() override;
   void evaluate() override;
@@ -169,7 +170,7 @@ class ImageNode : public Node {  // 16
   void reject(const char* problem);
 };
 
-class TimelineNode : public Node {  // 17
+class TimelineNode : public Node {
  public:
   void evaluate() override;
   DynArray<Clip> clips;

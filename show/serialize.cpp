@@ -1,14 +1,15 @@
 #include <cstring>
 
-#include "graph/nodeType.h"
+#include "graph/nodeTraits.h"
 #include "show/showModel.h"
 
 namespace show {
 namespace {
 
-constexpr int32_t typeTimeline = typeCode(NodeType::timeline);
-constexpr int32_t typeImage = typeCode(NodeType::image);
-constexpr int32_t typeText = typeCode(NodeType::text);
+bool holds(const NodeSpec& node, NodeData data) {
+  const NodeTraits* traits = nodeTraitsOf(node.typeCode);
+  return traits && traits->data == data;
+}
 
 float bitsAsFloat(Cell value) {
   float f;
@@ -78,11 +79,11 @@ SerializedProject serialize(const ProjectSpec& project) {
         out.i.push_back(in.value.i);
     }
   for (const NodeSpec& n : nodes)
-    if (n.typeCode == typeTimeline) serializeTimeline(n.clips, out);
+    if (holds(n, NodeData::clips)) serializeTimeline(n.clips, out);
   for (const NodeSpec& n : nodes)
-    if (n.typeCode == typeImage) appendString(n.text, out);
+    if (holds(n, NodeData::file)) appendString(n.text, out);
   for (const NodeSpec& n : nodes)
-    if (n.typeCode == typeText) appendString(n.text, out);
+    if (holds(n, NodeData::text)) appendString(n.text, out);
   return out;
 }
 

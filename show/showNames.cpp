@@ -1,15 +1,10 @@
 #include "show/showNames.h"
 
+#include "graph/nodeTraits.h"
 #include "programs/programTable.h"
 
 namespace show {
 namespace {
-
-constexpr const char* nodeTypeNames[nodeTypeCount] = {
-    "PyramidPassNode", "ClearNode",       "ValueNode",     "DelayNode",        "TargetNode", "ScreenPassNode",
-    "PassNode",        "FloatToIntNode",  "TextNode",      "AttachmentNode",   "SwitchNode", "CameraFrameNode",
-    "ScopesNode",      "OrbitCameraNode", "MusicTimeNode", "FeedbackPassNode", "ImageNode",  "TimelineNode",
-};
 
 // Indexed by slot type code; codes 5 to 7 are not used.
 constexpr const char* slotTypeNames[] = {"int",   "float", "texture", "image",   "buffer",
@@ -33,8 +28,21 @@ const char* at(const char* const (&names)[N], int32_t code) {
 
 }  // namespace
 
-const char* nodeTypeName(int32_t code) { return at(nodeTypeNames, code); }
-int32_t nodeTypeCode(std::string_view name) { return find(nodeTypeNames, name); }
+const char* nodeTypeName(int32_t code) {
+  const NodeTraits* traits = nodeTraitsOf(code);
+  return traits ? traits->name : nullptr;
+}
+int32_t nodeTypeCode(std::string_view name) { return nodeTypeCodeNamed(name); }
+
+const char* nodeDataKey(NodeData data) {
+  switch (data) {
+    case NodeData::none: return nullptr;
+    case NodeData::clips: return "clips";
+    case NodeData::file: return "file";
+    case NodeData::text: return "text";
+  }
+  return nullptr;
+}
 const char* slotTypeName(int32_t code) { return at(slotTypeNames, code); }
 int32_t slotTypeCode(std::string_view name) { return find(slotTypeNames, name); }
 const char* interpolationName(int32_t code) { return at(interpolationNames, code); }

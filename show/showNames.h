@@ -1,16 +1,20 @@
 // The names a show file uses for codes: node types, slot types, programs,
-// interpolations and combine modes. A lookup by name gives -1 for a name that
-// is not one; a lookup by code gives null (or "") for a code that has none.
+// interpolations and combine modes, and the key of what a node holds beyond
+// its slots. A lookup by name gives -1 for a name that is not one; a lookup
+// by code gives null (or "") for a code that has none.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "graph/nodeTraits.h"
+
 namespace show {
 
 const char* nodeTypeName(int32_t code);  // "ScreenPassNode"
 int32_t nodeTypeCode(std::string_view name);
+const char* nodeDataKey(NodeData data);  // "clips", "file", "text"; null for none
 
 const char* slotTypeName(int32_t code);  // "float", "texture", ...
 int32_t slotTypeCode(std::string_view name);

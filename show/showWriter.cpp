@@ -15,8 +15,12 @@
 namespace show {
 namespace {
 
-constexpr int typeTimeline = 17, typeImage = 16, typeText = 8;
 constexpr int valuesPerLine = 8;
+
+NodeData dataOf(const NodeSpec& node) {
+  const NodeTraits* traits = nodeTraitsOf(node.typeCode);
+  return traits ? traits->data : NodeData::none;
+}
 
 std::string floatText(float v) {
   if (v == 0) return std::signbit(v) ? "-0.0" : "0";  // "-0" would read back as the integer 0
@@ -51,7 +55,7 @@ std::vector<std::string> nodeIds(const ProjectSpec& project) {
                              node.inputs[0].link == notLinked && !programName(node.inputs[0].value.i).empty();
     if (runsProgram) {
       base = lowerFirst(programName(node.inputs[0].value.i));
-    } else if (node.typeCode == typeImage) {
+    } else if (dataOf(node) == NodeData::file) {
       base = node.text.substr(node.text.find_last_of('/') + 1);
       base = base.substr(0, base.find('.'));
     }
@@ -169,9 +173,10 @@ class Writer {
       shortItems.push_back(o.mirrorInput < 0);
     }
     list("outputs", items, shortItems);
-    if (node.typeCode == typeImage) out += ",\n      \"file\": " + jsonString(node.text);
-    if (node.typeCode == typeText) out += ",\n      \"text\": " + jsonString(node.text);
-    if (node.typeCode == typeTimeline) clips(node.clips);
+    const NodeData data = dataOf(node);
+    if (data == NodeData::file || data == NodeData::text)
+      out += std::string(",\n      \"") + nodeDataKey(data) + "\": " + jsonString(node.text);
+    if (data == NodeData::clips) clips(node.clips);
     out += "\n    }";
   }
 

@@ -8,6 +8,7 @@
 #include "graph/evaluation.h"
 #include "graph/graph.h"
 #include "graph/loader.h"
+#include "graph/nodeType.h"
 #include "nodes/nodeTypes.h"
 #include "show/shippedProject.h"
 
@@ -56,11 +57,11 @@ void recordTextFontStep() {
 Node& node(int32_t index) { return *graph->nodes[index]; }
 
 // Header for one node of the given type with its counts and slot types.
-void oneNode(Streams& st, int8_t typeCode, std::vector<int8_t> inputTypes, std::vector<int8_t> outputTypes) {
+void oneNode(Streams& st, NodeType type, std::vector<int8_t> inputTypes, std::vector<int8_t> outputTypes) {
   st.f.push_back(10.0f);  // end time
   st.s.push_back(1);      // node count
   st.s.push_back(0);      // output node
-  st.b.push_back(typeCode);
+  st.b.push_back(static_cast<int8_t>(typeCode(type)));
   st.s.push_back(static_cast<int16_t>(inputTypes.size()));
   st.b.push_back(static_cast<int8_t>(outputTypes.size()));
   st.b.insert(st.b.end(), inputTypes.begin(), inputTypes.end());
@@ -70,7 +71,7 @@ void oneNode(Streams& st, int8_t typeCode, std::vector<int8_t> inputTypes, std::
 const LoaderCase loaderCases[] = {
     {"unlinked float from F, link below -1 from I, int from I, program index as F's bits",
      [](Streams& st) {
-       oneNode(st, 2, {slotFloat, slotFloat, slotInt, slotProgram, slotTexture}, {slotFloat});
+       oneNode(st, NodeType::value, {slotFloat, slotFloat, slotInt, slotProgram, slotTexture}, {slotFloat});
        st.s.insert(st.s.end(), {0, -31336, 0, 0, 0});  // links: -1, -31337, -1, -1, -1
        st.s.insert(st.s.end(), {0, 0, 0, 0, 0});       // mirrors
        st.f.push_back(2.5f);                           // input 0
@@ -135,7 +136,7 @@ const LoaderCase loaderCases[] = {
      }},
     {"timeline: componentCount 3 takes values, componentCount 0 only times and flags",
      [](Streams& st) {
-       oneNode(st, 17, {}, {1, 1, 1});
+       oneNode(st, NodeType::timeline, {}, {1, 1, 1});
        st.s.push_back(1);                            // clips
        st.f.insert(st.f.end(), {4, 2});              // start, length
        st.b.insert(st.b.end(), {1, 0});              // interpolation, blend

@@ -13,16 +13,11 @@
 #include "graph/evaluation.h"
 #include "graph/graph.h"
 #include "graph/loader.h"
+#include "graph/nodeTraits.h"
 #include "nodes/nodeTypes.h"
 #include "show/shippedProject.h"
 
 namespace {
-
-const char* const typeNames[nodeTypeCount] = {
-    "PyramidPassNode", "ClearNode",       "ValueNode",     "DelayNode",        "TargetNode", "ScreenPassNode",
-    "PassNode",        "FloatToIntNode",  "TextNode",      "AttachmentNode",   "SwitchNode", "CameraFrameNode",
-    "ScopesNode",      "OrbitCameraNode", "MusicTimeNode", "FeedbackPassNode", "ImageNode",  "TimelineNode",
-};
 
 // The type code of a node, found by comparing with what each factory makes.
 int typeCodeOf(const Node& n) {
@@ -82,8 +77,8 @@ void listTimeline(std::ostream& out, const TimelineNode& timeline) {
 
 void listNode(std::ostream& out, int32_t index, const Node& n) {
   const int code = typeCodeOf(n);
-  out << "node " << index << ": " << (code >= 0 ? typeNames[code] : "unknown") << ", " << n.inputCount << " inputs, "
-      << n.outputCount << " outputs\n";
+  out << "node " << index << ": " << (code >= 0 ? nodeTraitsTable[code].name : "unknown") << ", " << n.inputCount
+      << " inputs, " << n.outputCount << " outputs\n";
   for (int32_t i = 0; i < n.inputCount; ++i) {
     const InputSlot& in = n.inputs[i];
     out << "  input " << i << " " << slotName(in.type);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +10,11 @@
 
 #include "graph/graph.h"
 #include "graph/loader.h"
+#include "graph/nodeTraits.h"
 #include "nodes/nodeTypes.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
+#include "show/showNames.h"
 
 namespace {
 
@@ -347,6 +350,23 @@ TEST(ShowFile, NodeCountAndLinkDepthAreBounded) {
   EXPECT_NE(error.find("are 300 nodes deep"), std::string::npos) << error;
 }
 
+// A target node sizes its render target from inputs 0 and 1, where the pass
+// nodes of the fixture use 1 and 2, and counts its colour textures too.
+TEST(ShowFile, TargetNodesAreBoundedInTheirOwnInputs) {
+  auto target = [](int width, int colours) {
+    return nodeList(R"({"id": "t", "type": "TargetNode", "inputs": [{"type": "int", "value": )" +
+                    std::to_string(width) + R"(}, {"type": "int", "value": 90}, {"type": "int", "value": )" +
+                    std::to_string(colours) + R"(}, {"type": "int", "value": 0}]})");
+  };
+  show::ShowDocument read;
+  std::string error;
+  EXPECT_TRUE(show::parseShowText(target(160, 16), "s.json", read, error)) << error;
+  EXPECT_FALSE(show::parseShowText(target(0, 1), "s.json", read, error));
+  EXPECT_EQ(error, "s.json:1:124: nodes[0] \"t\" input 0: a render target is 1 to 8192 pixels wide, not 0");
+  EXPECT_FALSE(show::parseShowText(target(160, 17), "s.json", read, error));
+  EXPECT_EQ(error, "s.json:1:185: nodes[0] \"t\" input 2: a target has 1 to 16 colour textures, not 17");
+}
+
 // Faults that only the file system shows.
 class ShowFolder : public ::testing::Test {
  protected:
@@ -412,6 +432,56 @@ TEST(ShowFile, TheDocumentedExampleIsAGoodShow) {
   std::ifstream file(std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json");
   const std::string example((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(example, doc.substr(start + 9, end - start - 9)) << "examples/hello-tunnel/show.json is the same show";
+}
+
+}  // namespace
+
+namespace {
+
+std::string documentText() {
+  std::ifstream in(std::string(BRANTIVO_SOURCE_DIR) + "/docs/show-format.md");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The rows of the document's node-type table, as the traits table gives them.
+std::string nodeTypeRows() {
+  auto input = [](int32_t k) { return k < 0 ? std::string() : std::to_string(k); };
+  std::string rows;
+  for (const NodeTraits& t : nodeTraitsTable) {
+    std::string size;
+    if (t.targetSizeInput >= 0) size = input(t.targetSizeInput) + ", " + input(t.targetSizeInput + 1);
+    if (t.colourTextureCountInput >= 0) size += " (colour textures: " + input(t.colourTextureCountInput) + ")";
+    const char* holds = show::nodeDataKey(t.data);
+    const std::string cells[] = {std::to_string(typeCode(t.type)),
+                                 std::string("`") + t.name + "`",
+                                 input(t.firstParameterInput),
+                                 t.takesFramebufferTriple ? "yes" : "",
+                                 size,
+                                 t.fixedInputs ? std::to_string(t.fixedInputCount()) + ": " + t.fixedInputs : "",
+                                 holds ? std::string("`") + holds + "`" : ""};
+    rows += "|";
+    for (const std::string& cell : cells) rows += cell.empty() ? " |" : " " + cell + " |";
+    rows += "\n";
+  }
+  return rows;
+}
+
+// The document names no type in its text; what it says of each is its table.
+TEST(ShowFile, TheDocumentedNodeTypesAreThePlayers) {
+  const std::string doc = documentText();
+  const std::string head = "| code | type |";
+  const std::size_t table = doc.find(head);
+  ASSERT_NE(table, std::string::npos) << "docs/show-format.md has no node-type table";
+  std::size_t at = doc.find('\n', doc.find('\n', table) + 1) + 1;  // past the head and the rule under it
+  std::string documented;
+  while (at < doc.size() && doc[at] == '|') {
+    const std::size_t next = std::min(doc.find('\n', at), doc.size() - 1) + 1;
+    documented += doc.substr(at, next - at);
+    at = next;
+  }
+  EXPECT_EQ(documented, nodeTypeRows())
+      << "docs/show-format.md's table of node types differs from graph/nodeTraits.h; its rows should be:\n"
+      << nodeTypeRows();
 }
 
 }  // namespace

@@ -1,0 +1,764 @@
+#include "show/showCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <new>
+
+#include "graph/nodeTraits.h"
+#include "programs/programTable.h"
+#include "show/jsonPosition.h"
+#include "show/showNames.h"
+
+namespace show {
+namespace {
+
+using json = nlohmann::json;
+
+struct Fault {};  // thrown once the message is written
+
+bool isUnitType(int32_t type) { return type == slotTexture || type == slotImage || type == slotBuffer; }
+
+// "an int", "a float": a slot type in a sentence.
+std::string aSlot(int32_t type) {
+  const std::string name = slotTypeName(type) ? slotTypeName(type) : std::to_string(type);
+  return (std::strchr("aeiou", name[0]) ? "an " : "a ") + name;
+}
+
+class ShowReader {
+ public:
+  ShowReader(std::string_view text, const std::string& fileName, const PathCheck* pathCheck)
+      : text(text), fileName(fileName), pathCheck(pathCheck) {}
+
+  std::string error;
+
+  void read(const json& root, ShowDocument& show) {
+    expectObject(root, "the show");
+    allowKeys(root, {"brantivoShow", "title", "music", "beatsPerMinute", "endTime", "output", "nodes"});
+    {
+      Scope s(*this, "brantivoShow");
+      const json& version = member(root, "brantivoShow");
+      if (!version.is_number_integer() || version.get<long long>() != 1)
+        fail("this player reads version 1 of the show format");
+    }
+    if (root.contains("title")) {
+      Scope s(*this, "title");
+      show.title = plainText(root["title"], maxTitleLength, false);
+    }
+    {
+      Scope s(*this, "music");
+      show.music = relativePath(member(root, "music"));
+    }
+    if (root.contains("beatsPerMinute")) {
+      Scope s(*this, "beatsPerMinute");
+      show.beatsPerMinute = number(root["beatsPerMinute"]);
+      if (!(show.beatsPerMinute >= minBeatsPerMinute && show.beatsPerMinute <= maxBeatsPerMinute))
+        fail("the tempo must lie between 20 and 400 beats per minute");
+    }
+    {
+      Scope s(*this, "endTime");
+      const double end = number(member(root, "endTime"));
+      if (!(end >= 0 && end <= maxBeat)) fail("the end time must lie between 0 and 200000 beats");
+      show.project.endTime = static_cast<float>(end);
+    }
+    const json& nodes = member(root, "nodes");
+    {
+      Scope s(*this, "nodes");
+      if (!nodes.is_array()) fail("expected a list of nodes");
+      if (nodes.size() > static_cast<std::size_t>(maxShowNodes))
+        fail("a show has at most " + std::to_string(maxShowNodes) + " nodes, not " + std::to_string(nodes.size()));
+    }
+    readIds(nodes);
+    {
+      Scope s(*this, "output");
+      const json& output = member(root, "output");
+      show.project.outputNode = output.is_null() ? -1 : nodeById(output);
+    }
+    show.project.nodes.resize(nodes.size());
+    show.nodeIds = ids;
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      Scope s(*this, "nodes", n);
+      readNode(nodes[n], show.project.nodes[n]);
+    }
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      Scope s(*this, "nodes", n);
+      checkNode(nodes[n], show.project.nodes, n);
+    }
+    checkLinkDepth(show.project.nodes);
+  }
+
+  [[noreturn]] void failAtTop(const std::string& what) {
+    path.clear();
+    fail(what);
+  }
+
+ private:
+  std::string_view text;
+  const std::string& fileName;
+  const PathCheck* pathCheck;  // puts paths to the file system when given
+  std::vector<JsonStep> path;
+  std::vector<std::string> ids;
+  std::map<std::string, int32_t, std::less<>> idIndex;
+
+  // Puts steps on the path for as long as it lives.
+  struct Scope {
+    ShowReader& r;
+    std::size_t size;
+    Scope(ShowReader& reader, const char* key) : r(reader), size(reader.path.size()) { r.path.push_back({key, 0}); }
+    Scope(ShowReader& reader, const char* key, std::size_t index) : r(reader), size(reader.path.size()) {
+      r.path.push_back({key, 0});
+      r.path.push_back({"", index});
+    }
+    Scope(ShowReader& reader, std::size_t index) : r(reader), size(reader.path.size()) {
+      r.path.push_back({"", index});
+    }
+    ~Scope() {
+      if (r.path.size() > size) r.path.resize(size);
+    }
+  };
+
+  // The path as a person reads it: nodes[12] "bokeh1" input 7 link.
+  std::string where() const {
+    std::string out;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+      const JsonStep& step = path[k];
+      if (!step.key.empty() && k + 1 < path.size() && path[k + 1].key.empty()) {
+        const std::size_t index = path[k + 1].index;
+        if (!out.empty()) out += ' ';
+        if (step.key == "nodes" && k == 0) {
+          out += "nodes[" + std::to_string(index) + "]";
+          if (index < ids.size() && !ids[index].empty()) out += " \"" + ids[index] + "\"";
+        } else {
+          std::string singular = step.key;
+          if (singular.size() > 1 && singular.back() == 's') singular.pop_back();
+          out += singular + " " + std::to_string(index);
+        }
+        ++k;
+      } else {
+        if (!out.empty()) out += ' ';
+        // A key may hold anything, a line break too: the message stays one line.
+        out += step.key.empty() ? "[" + std::to_string(step.index) + "]" : printable(step.key);
+      }
+    }
+    return out.empty() ? "the show" : out;
+  }
+
+ public:
+  [[noreturn]] void fail(const std::string& what) {
+    const auto [line, column] = lineAndColumn(text, offsetOfValue(text, path));
+    error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + where() + ": " + what;
+    throw Fault{};
+  }
+
+ private:
+  const json& member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+      // The message points at the object, the member is missing.
+      const std::string name = key;
+      if (!path.empty() && path.back().key == name) path.pop_back();
+      fail(std::string("'") + key + "' is missing");
+    }
+    return *found;
+  }
+
+  void expectObject(const json& value, const char* what) {
+    if (!value.is_object()) fail(std::string("expected ") + what + " as an object { ... }");
+  }
+
+  void allowKeys(const json& object, std::initializer_list<const char*> keys) {
+    for (auto item = object.begin(); item != object.end(); ++item) {
+      bool known = false;
+      for (const char* key : keys) known = known || (key && item.key() == key);
+      if (!known) {
+        path.push_back({item.key(), 0});
+        fail("unknown key '" + printable(item.key()) + "'");
+      }
+    }
+  }
+
+  static std::string printable(const std::string& s) {
+    std::string out = s.substr(0, 64);
+    for (char& c : out)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+  }
+
+  double number(const json& value) {
+    if (!value.is_number()) fail("expected a number");
+    const double v = value.get<double>();
+    if (!std::isfinite(v)) fail("the number is not finite");
+    return v;
+  }
+
+  float floatNumber(const json& value) {
+    const double v = number(value);
+    if (std::fabs(v) > std::numeric_limits<float>::max()) fail("the number is too large for a 32-bit float");
+    return static_cast<float>(v);
+  }
+
+  long long integer(const json& value, long long low, long long high, const char* what) {
+    if (!value.is_number_integer()) {
+      // 2.0 is a whole number too; anything else is not.
+      if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v) && v == std::floor(v) && v >= static_cast<double>(low) && v <= static_cast<double>(high))
+          return static_cast<long long>(v);
+      }
+      fail(std::string("expected ") + what);
+    }
+    if (value.is_number_unsigned() && value.get<unsigned long long>() > static_cast<unsigned long long>(high))
+      fail(std::string("expected ") + what);
+    const long long v = value.get<long long>();
+    if (v < low || v > high) fail(std::string("expected ") + what);
+    return v;
+  }
+
+  std::string plainText(const json& value, std::size_t limit, bool lineBreaks) {
+    if (!value.is_string()) fail("expected a string");
+    const std::string& s = value.get_ref<const std::string&>();
+    if (s.size() > limit) fail("at most " + std::to_string(limit) + " characters, not " + std::to_string(s.size()));
+    for (char c : s) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u == '\n' && lineBreaks) continue;
+      if (u < 0x20 || u == 0x7F) fail("control characters are not allowed");
+      if (u >= 0x80 && lineBreaks) fail("only ASCII characters can be drawn");
+    }
+    return s;
+  }
+
+  // A file inside the show's folder, written relative to it with '/'.
+  std::string relativePath(const json& value) {
+    if (!value.is_string()) fail("expected a file name relative to the show's folder");
+    const std::string& s = value.get_ref<const std::string&>();
+    if (s.empty()) fail("the file name is empty");
+    if (s.size() > maxPathLength) fail("a file name has at most 255 characters");
+    for (char c : s) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) fail("control characters are not allowed in a file name");
+      if (c == '\\' || c == ':') fail("'" + printable(s) + "': use '/' between folders; '\\' and ':' are not allowed");
+    }
+    if (s[0] == '/') fail("'" + printable(s) + "' is absolute; paths are relative to the show's folder");
+    std::size_t start = 0;
+    while (start <= s.size()) {
+      const std::size_t end = std::min(s.find('/', start), s.size());
+      const std::string part = s.substr(start, end - start);
+      if (part == "..") fail("'" + printable(s) + "' leaves the show's folder");
+      if (part.empty() || part == ".") fail("'" + printable(s) + "': empty or '.' folder names are not allowed");
+      start = end + 1;
+    }
+    if (pathCheck) checkInsideFolder(s);
+    return s;
+  }
+
+  // A link on the way may still lead out of the folder.
+  void checkInsideFolder(const std::string& name) {
+    switch ((*pathCheck)(name)) {
+      case PathStanding::inside: return;
+      case PathStanding::folderUnresolved: fail("the show's folder cannot be resolved");
+      case PathStanding::unresolved: fail("'" + printable(name) + "' cannot be resolved");
+      case PathStanding::leavesThroughLink:
+        fail("'" + printable(name) + "' leads out of the show's folder through a link");
+    }
+  }
+
+  void readIds(const json& nodes) {
+    ids.assign(nodes.size(), std::string());
+    for (std::size_t n = 0; n < nodes.size(); ++n) {
+      Scope s(*this, "nodes", n);
+      expectObject(nodes[n], "a node");
+      Scope id(*this, "id");
+      const json& value = member(nodes[n], "id");
+      if (!value.is_string()) fail("expected the node's name as a string");
+      const std::string& name = value.get_ref<const std::string&>();
+      if (name.empty() || name.size() > maxIdLength) fail("a node's name has 1 to 64 characters");
+      for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+          fail("a node's name uses letters, digits, '_', '-' and '.' only");
+      if (!idIndex.emplace(name, static_cast<int32_t>(n)).second)
+        fail("the name \"" + name + "\" is taken by nodes[" + std::to_string(idIndex[name]) + "]");
+      ids[n] = name;
+    }
+  }
+
+  int32_t nodeById(const json& value) {
+    if (!value.is_string()) fail("expected a node's name");
+    const auto found = idIndex.find(value.get_ref<const std::string&>());
+    if (found == idIndex.end()) fail("no node is named \"" + printable(value.get<std::string>()) + "\"");
+    return found->second;
+  }
+
+  int32_t slotType(const json& value) {
+    if (value.is_string()) {
+      const int32_t code = slotTypeCode(value.get_ref<const std::string&>());
+      if (code < 0) fail("unknown slot type '" + printable(value.get<std::string>()) + "'");
+      return code;
+    }
+    const long long code = integer(value, 0, 9, "a slot type");
+    if (!slotTypeName(static_cast<int32_t>(code))) fail("unknown slot type " + std::to_string(code));
+    return static_cast<int32_t>(code);
+  }
+
+  int32_t nodeType(const json& value) {
+    if (value.is_string()) {
+      const int32_t code = nodeTypeCode(value.get_ref<const std::string&>());
+      if (code < 0) fail("unknown node type '" + printable(value.get<std::string>()) + "'");
+      return code;
+    }
+    static const std::string what = "a node type (a name, or 0 to " + std::to_string(nodeTypeCount - 1) + ")";
+    return static_cast<int32_t>(integer(value, 0, nodeTypeCount - 1, what.c_str()));
+  }
+
+  int32_t programIndex(const json& value) {
+    if (value.is_string()) {
+      const int32_t index = programIndexByName(value.get_ref<const std::string&>());
+      if (index < 0) fail("unknown program '" + printable(value.get<std::string>()) + "'");
+      return index;
+    }
+    return static_cast<int32_t>(integer(value, 0, programCount - 1, "a program (a name, or 0 to 47)"));
+  }
+
+  void readNode(const json& node, NodeSpec& spec) {
+    {
+      Scope s(*this, "type");
+      spec.typeCode = nodeType(member(node, "type"));
+    }
+    const NodeData data = nodeTraitsTable[spec.typeCode].data;
+    allowKeys(node, {"id", "type", "inputs", "outputs", nodeDataKey(data)});
+    if (node.contains("inputs")) {
+      const json& inputs = node["inputs"];
+      Scope s(*this, "inputs");
+      if (!inputs.is_array()) fail("expected a list of inputs");
+      if (inputs.size() > static_cast<std::size_t>(maxSlots))
+        fail("a node has at most 1024 inputs, not " + std::to_string(inputs.size()));
+      spec.inputs.resize(inputs.size());
+      for (std::size_t k = 0; k < inputs.size(); ++k) {
+        Scope i(*this, k);
+        readInput(inputs[k], spec.inputs[k]);
+      }
+    }
+    if (node.contains("outputs")) {
+      const json& outputs = node["outputs"];
+      Scope s(*this, "outputs");
+      if (!outputs.is_array()) fail("expected a list of outputs");
+      if (outputs.size() > static_cast<std::size_t>(maxOutputs))
+        fail("a node has at most 127 outputs, not " + std::to_string(outputs.size()));
+      spec.outputs.resize(outputs.size());
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        Scope o(*this, k);
+        readOutput(outputs[k], spec.outputs[k]);
+      }
+    }
+    if (data == NodeData::file) {
+      Scope s(*this, "file");
+      spec.text = relativePath(member(node, "file"));
+    }
+    if (data == NodeData::text) {
+      Scope s(*this, "text");
+      spec.text = plainText(member(node, "text"), maxTextLength, true);
+    }
+    if (data == NodeData::clips && node.contains("clips")) {
+      const json& clips = node["clips"];
+      Scope s(*this, "clips");
+      if (!clips.is_array()) fail("expected a list of clips");
+      if (clips.size() > static_cast<std::size_t>(maxClips)) fail("a timeline has at most 1024 clips");
+      spec.clips.resize(clips.size());
+      for (std::size_t c = 0; c < clips.size(); ++c) {
+        Scope i(*this, c);
+        readClip(clips[c], spec.clips[c], spec.outputs);
+      }
+    }
+  }
+
+  void readInput(const json& input, InputSpec& spec) {
+    if (input.is_number()) {
+      spec = InputSpec{slotFloat, notLinked, Cell{.f = floatNumber(input)}};
+      return;
+    }
+    expectObject(input, "an input: a number, or {\"type\": ..., \"value\": ...} or {\"type\": ..., \"link\": ...}");
+    allowKeys(input, {"type", "value", "link"});
+    spec.type = slotFloat;
+    if (input.contains("type")) {
+      Scope s(*this, "type");
+      spec.type = slotType(input["type"]);
+    }
+    spec.link = notLinked;
+    if (input.contains("link")) {
+      Scope s(*this, "link");
+      const json& link = input["link"];
+      if (link.is_object()) {
+        if (input.contains("value")) {
+          path.back() = {"value", 0};
+          fail("a linked input takes its value from the link; remove 'value'");
+        }
+        allowKeys(link, {"node", "output"});
+        {
+          Scope n(*this, "node");
+          spec.link = nodeById(member(link, "node"));
+        }
+        Scope o(*this, "output");
+        spec.value.i = static_cast<int32_t>(integer(member(link, "output"), 0, maxOutputs - 1, "an output index"));
+        return;
+      }
+      // A number below -1: connected to no node, yet counted as connected.
+      spec.link = static_cast<int32_t>(
+          integer(link, -32768, -2, "a link {\"node\": NAME, \"output\": N}, or a number from -32768 to -2"));
+    }
+    Scope s(*this, "value");
+    const json* value = input.contains("value") ? &input["value"] : nullptr;
+    if (spec.link < notLinked || spec.type == slotInt || spec.type == slotTexture || spec.type == slotImage ||
+        spec.type == slotBuffer || spec.type == slotFramebuffer) {
+      spec.value.i = value ? static_cast<int32_t>(integer(*value, std::numeric_limits<int32_t>::min(),
+                                                          std::numeric_limits<int32_t>::max(), "a whole number"))
+                           : 0;
+    } else if (spec.type == slotProgram) {
+      if (!value) fail("a program input names its program");
+      spec.value.i = programIndex(*value);
+    } else {
+      spec.value.f = value ? floatNumber(*value) : 0.0f;
+    }
+  }
+
+  void readOutput(const json& output, OutputSpec& spec) {
+    spec.mirrorInput = -1;
+    if (!output.is_object()) {
+      spec.type = slotType(output);
+      return;
+    }
+    allowKeys(output, {"type", "mirror"});
+    {
+      Scope s(*this, "type");
+      spec.type = slotType(member(output, "type"));
+    }
+    if (output.contains("mirror")) {
+      Scope s(*this, "mirror");
+      spec.mirrorInput = static_cast<int32_t>(integer(output["mirror"], 0, maxSlots - 1, "an input index"));
+    }
+  }
+
+  void readClip(const json& clip, ClipSpec& spec, const std::vector<OutputSpec>& outputs) {
+    expectObject(clip, "a clip");
+    allowKeys(clip, {"start", "length", "interpolation", "combine", "tracks"});
+    {
+      Scope s(*this, "start");
+      spec.start = floatNumber(member(clip, "start"));
+      if (std::fabs(spec.start) > maxBeat) fail("a clip starts within 200000 beats of 0");
+    }
+    {
+      Scope s(*this, "length");
+      spec.length = floatNumber(member(clip, "length"));
+      if (spec.length < 0) fail("a clip's length is not negative");
+      if (spec.length > maxBeat) fail("a clip lasts at most 200000 beats");
+    }
+    {
+      Scope s(*this, "interpolation");
+      spec.interpolation = modeCode(member(clip, "interpolation"), interpolationCode, interpolationName,
+                                    "interpolation (step, linear, catmullRom, cosine, hermite)");
+    }
+    {
+      Scope s(*this, "combine");
+      spec.blendMode = modeCode(member(clip, "combine"), combineCode, combineName, "combine mode (set, add, multiply)");
+    }
+    const json& tracks = member(clip, "tracks");
+    Scope s(*this, "tracks");
+    if (!tracks.is_array()) fail("expected a list of tracks");
+    if (tracks.size() > static_cast<std::size_t>(maxTracksPerClip)) fail("a clip has at most 1024 tracks");
+    spec.tracks.resize(tracks.size());
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      Scope i(*this, t);
+      readTrack(tracks[t], spec.tracks[t], outputs);
+    }
+  }
+
+  int32_t modeCode(const json& value, int32_t (*byName)(std::string_view), const char* (*name)(int32_t),
+                   const char* what) {
+    if (value.is_string()) {
+      const int32_t code = byName(value.get_ref<const std::string&>());
+      if (code < 0) fail(std::string("unknown ") + what);
+      return code;
+    }
+    const long long code = integer(value, 0, 127, what);
+    if (!name(static_cast<int32_t>(code))) fail(std::string("unknown ") + what);
+    return static_cast<int32_t>(code);
+  }
+
+  void readTrack(const json& track, TrackSpec& spec, const std::vector<OutputSpec>& outputs) {
+    expectObject(track, "a track");
+    allowKeys(track, {"target", "components", "keys"});
+    const long long outputCount = static_cast<long long>(outputs.size());
+    {
+      Scope s(*this, "target");
+      const json& target = member(track, "target");
+      spec.target = static_cast<int32_t>(integer(target, 0, maxOutputs - 1, "an output index"));
+      if (spec.target >= outputCount)
+        fail("output " + std::to_string(spec.target) + " does not exist; the node has " + std::to_string(outputCount) +
+             " outputs");
+    }
+    {
+      Scope s(*this, "components");
+      spec.componentCount = static_cast<int32_t>(integer(member(track, "components"), 1, 4, "1 to 4 components"));
+      if (spec.target + spec.componentCount > outputCount)
+        fail("the track writes outputs " + std::to_string(spec.target) + " to " +
+             std::to_string(spec.target + spec.componentCount - 1) + ", past the node's " +
+             std::to_string(outputCount) + " outputs");
+      for (int32_t j = spec.target; j < spec.target + spec.componentCount; ++j)
+        if (outputs[j].type != slotFloat)
+          fail("the track writes output " + std::to_string(j) + ", which is not a float");
+    }
+    const json& keys = member(track, "keys");
+    Scope s(*this, "keys");
+    if (!keys.is_array()) fail("expected a list of keys");
+    if (keys.size() > static_cast<std::size_t>(maxKeysPerTrack)) fail("a track has at most 127 keys");
+    spec.keys.resize(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      Scope i(*this, k);
+      readKey(keys[k], spec.keys[k], spec.componentCount);
+      if (k > 0 && !(spec.keys[k].time > spec.keys[k - 1].time)) {
+        path.push_back({"time", 0});
+        fail("keys must be in ascending order of time, each later than the one before");
+      }
+    }
+  }
+
+  void readKey(const json& key, KeySpec& spec, int32_t components) {
+    expectObject(key, "a key");
+    allowKeys(key, {"time", "values", "flags"});
+    {
+      Scope s(*this, "time");
+      spec.time = floatNumber(member(key, "time"));
+      if (std::fabs(spec.time) > maxBeat) fail("a key lies within 200000 beats of its clip's start");
+    }
+    {
+      Scope s(*this, "values");
+      const json& values = member(key, "values");
+      if (!values.is_array()) fail("expected a list of values");
+      if (values.size() != static_cast<std::size_t>(components))
+        fail("expected " + std::to_string(components) + " values, one per component, not " +
+             std::to_string(values.size()));
+      spec.values.resize(values.size());
+      for (std::size_t v = 0; v < values.size(); ++v) {
+        Scope i(*this, v);
+        spec.values[v] = floatNumber(values[v]);
+      }
+    }
+    spec.flags = 0;
+    if (key.contains("flags")) {
+      Scope s(*this, "flags");
+      spec.flags = static_cast<uint8_t>(integer(key["flags"], 0, 255, "flags from 0 to 255"));
+    }
+  }
+
+  // Checks that need every node read: links, mirrors, programs, framebuffers.
+  void checkNode(const json& node, const std::vector<NodeSpec>& nodes, std::size_t n) {
+    const NodeSpec& spec = nodes[n];
+    const NodeTraits& traits = nodeTraitsTable[spec.typeCode];
+    const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
+    if (traits.fixedInputs && inputCount != traits.fixedInputCount()) {
+      path.push_back({"inputs", 0});
+      fail(std::string("a ") + traits.name + " has " + std::to_string(traits.fixedInputCount()) + " inputs (" +
+           traits.fixedInputs + "), not " + std::to_string(inputCount));
+    }
+    if (traits.takesFramebufferTriple) checkFramebufferTriple(traits, spec);
+    if (traits.usesProgram()) checkProgramParameters(traits, spec);
+    checkTargetSize(traits, spec);
+    for (int32_t k = 0; k < inputCount; ++k) {
+      const InputSpec& in = spec.inputs[k];
+      if (in.link < 0) continue;
+      Scope s(*this, "inputs", static_cast<std::size_t>(k));
+      Scope l(*this, "link");
+      const NodeSpec& source = nodes[in.link];
+      if (in.value.i >= static_cast<int32_t>(source.outputs.size())) {
+        path.push_back({"output", 0});
+        fail("\"" + ids[in.link] + "\" has no output " + std::to_string(in.value.i) + " (it has " +
+             std::to_string(source.outputs.size()) + ")");
+      }
+      const int32_t sourceType = source.outputs[in.value.i].type;
+      if (sourceType != in.type)
+        fail("output " + std::to_string(in.value.i) + " of \"" + ids[in.link] + "\" is " + aSlot(sourceType) +
+             ", the input " + aSlot(in.type));
+    }
+    for (std::size_t j = 0; j < spec.outputs.size(); ++j) {
+      const int32_t m = spec.outputs[j].mirrorInput;
+      if (m < 0) continue;
+      Scope s(*this, "outputs", j);
+      if (node["outputs"][j].is_object()) path.push_back({"mirror", 0});
+      if (m >= inputCount)
+        fail("input " + std::to_string(m) + " does not exist; the node has " + std::to_string(inputCount) + " inputs");
+      if (static_cast<int32_t>(j) >= inputCount)
+        fail("only outputs below the input count (" + std::to_string(inputCount) + ") can mirror an input");
+      if (spec.inputs[m].type != spec.outputs[j].type)
+        fail("the output is " + aSlot(spec.outputs[j].type) + ", input " + std::to_string(m) + " " +
+             aSlot(spec.inputs[m].type));
+    }
+  }
+
+  // Render targets of a constant size: far beyond any screen is a mistake
+  // that would cost gigabytes of texture memory.
+  void checkTargetSize(const NodeTraits& traits, const NodeSpec& spec) {
+    const int32_t first = traits.targetSizeInput;
+    if (first < 0) return;
+    for (int32_t k = first; k < first + 2 && k < static_cast<int32_t>(spec.inputs.size()); ++k) {
+      const InputSpec& in = spec.inputs[k];
+      if (in.link != notLinked || in.type != slotInt) continue;
+      if (in.value.i < 1 || in.value.i > maxTargetSize) {
+        Scope s(*this, "inputs", static_cast<std::size_t>(k));
+        fail(std::string("a render target is 1 to ") + std::to_string(maxTargetSize) + " pixels " +
+             (k == first ? "wide" : "high") + ", not " + std::to_string(in.value.i));
+      }
+    }
+    const int32_t colours = traits.colourTextureCountInput;
+    if (colours >= 0 && static_cast<int32_t>(spec.inputs.size()) > colours && spec.inputs[colours].link == notLinked &&
+        (spec.inputs[colours].value.i < 1 || spec.inputs[colours].value.i > 16)) {
+      Scope s(*this, "inputs", static_cast<std::size_t>(colours));
+      fail("a target has 1 to 16 colour textures, not " + std::to_string(spec.inputs[colours].value.i));
+    }
+  }
+
+  void checkFramebufferTriple(const NodeTraits& traits, const NodeSpec& spec) {
+    const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
+    const char* typeName = traits.name;
+    if (inputCount < 3) {
+      path.push_back({"inputs", 0});
+      fail(std::string("a ") + typeName + " ends its inputs with a framebuffer, its width and its height");
+    }
+    const int32_t expected[3] = {slotFramebuffer, slotInt, slotInt};
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t i = inputCount - 3 + k;
+      if (spec.inputs[i].type == expected[k]) continue;
+      path.push_back({"inputs", 0});
+      path.push_back({"", static_cast<std::size_t>(i)});
+      fail(std::string("the last three inputs of a ") + typeName +
+           " are a framebuffer, its width and its height (framebuffer, int, int); this one is " +
+           aSlot(spec.inputs[i].type));
+    }
+  }
+
+  // Float parameters fill the program's uniforms component by component, and
+  // texture, image and buffer parameters its units, in order: the counts
+  // must agree, or the binding would read past the program's rows.
+  void checkProgramParameters(const NodeTraits& traits, const NodeSpec& spec) {
+    const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
+    const int32_t first = traits.firstParameterInput;
+    if (inputCount < first) {
+      path.push_back({"inputs", 0});
+      fail(std::string("a ") + traits.name + " has at least " + std::to_string(first) +
+           " inputs before its parameters");
+    }
+    const InputSpec& programInput = spec.inputs[0];
+    {
+      Scope s(*this, "inputs", 0);
+      if (programInput.type != slotProgram || programInput.link != notLinked)
+        fail("a program-using node's input 0 is its program, given as {\"type\": \"program\", \"value\": NAME}");
+    }
+    const int32_t program = programInput.value.i;
+    const ParameterRows rows = parameterRows(program);
+    int32_t components = 0;
+    for (int32_t s = 0; s < rows.slotCount; ++s) components += rows.slots[s].components;
+    int32_t floats = 0, units = 0;
+    for (int32_t k = first; k < inputCount; ++k) {
+      floats += spec.inputs[k].type == slotFloat;
+      units += isUnitType(spec.inputs[k].type);
+    }
+    if (floats != components || units != rows.unitCount) {
+      path.push_back({"inputs", 0});
+      fail("program " + programName(program) + " takes " + std::to_string(components) + " float and " +
+           std::to_string(rows.unitCount) + " texture, image or buffer parameters from input " + std::to_string(first) +
+           " on; the node gives " + std::to_string(floats) + " and " + std::to_string(units));
+    }
+  }
+
+  // The evaluation follows links depth first, recursively; nodes on a cycle
+  // stop it, so its depth is at most the longest chain of links where each
+  // group of nodes that reach one another counts with all its members.
+  void checkLinkDepth(const std::vector<NodeSpec>& nodes) {
+    const int32_t count = static_cast<int32_t>(nodes.size());
+    std::vector<int32_t> component(count, -1), low(count), order(count, -1), stack;
+    std::vector<int32_t> sizes;
+    std::vector<std::pair<int32_t, int32_t>> work;  // node, next input to follow
+    int32_t counter = 0;
+    for (int32_t root = 0; root < count; ++root) {
+      if (order[root] >= 0) continue;
+      work.push_back({root, 0});
+      order[root] = low[root] = counter++;
+      stack.push_back(root);
+      while (!work.empty()) {
+        auto& [v, next] = work.back();
+        const auto& inputs = nodes[v].inputs;
+        if (next < static_cast<int32_t>(inputs.size())) {
+          const int32_t w = inputs[next++].link;
+          if (w < 0) continue;
+          if (order[w] < 0) {
+            order[w] = low[w] = counter++;
+            stack.push_back(w);
+            work.push_back({w, 0});
+          } else if (component[w] < 0) {
+            low[v] = std::min(low[v], order[w]);
+          }
+          continue;
+        }
+        if (low[v] == order[v]) {
+          const int32_t id = static_cast<int32_t>(sizes.size());
+          sizes.push_back(0);
+          int32_t w;
+          do {
+            w = stack.back();
+            stack.pop_back();
+            component[w] = id;
+            ++sizes[id];
+          } while (w != v);
+        }
+        const int32_t finished = v;
+        work.pop_back();
+        if (!work.empty()) low[work.back().first] = std::min(low[work.back().first], low[finished]);
+      }
+    }
+    // Components come out sources first, so one pass in that order finds the
+    // deepest chain that ends in each.
+    std::vector<long> depth(sizes.size(), 0);
+    std::vector<std::vector<int32_t>> members(sizes.size());
+    for (int32_t v = 0; v < count; ++v) members[component[v]].push_back(v);
+    for (std::size_t c = 0; c < sizes.size(); ++c) {
+      long deepestSource = 0;
+      for (int32_t v : members[c])
+        for (const InputSpec& in : nodes[v].inputs)
+          if (in.link >= 0 && component[in.link] != static_cast<int32_t>(c))
+            deepestSource = std::max(deepestSource, depth[component[in.link]]);
+      depth[c] = deepestSource + sizes[c];
+      if (depth[c] > maxLinkDepth) {
+        path = {{"nodes", 0}, {"", static_cast<std::size_t>(members[c].front())}};
+        fail("the links that lead to this node are " + std::to_string(depth[c]) +
+             " nodes deep; the evaluation follows at most " + std::to_string(maxLinkDepth));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool checkShowText(std::string_view text, const std::string& fileName, const PathCheck* pathCheck, ShowDocument& show,
+                   std::string& error) {
+  ShowReader reader(text, fileName, pathCheck);
+  try {
+    json root;
+    if (!parseJsonText(text, fileName, maxJsonNesting, root, error)) return false;
+    show = ShowDocument{};
+    reader.read(root, show);
+    return true;
+  } catch (const Fault&) {
+    error = reader.error;
+  } catch (const std::bad_alloc&) {
+    error = fileName + ": not enough memory to read the show";
+  } catch (const json::exception& e) {
+    error = fileName + ": " + e.what();
+  }
+  return false;
+}
+
+bool parseShowText(std::string_view text, const std::string& fileName, ShowDocument& show, std::string& error) {
+  return checkShowText(text, fileName, nullptr, show, error);
+}
+
+}  // namespace show

@@ -1,0 +1,23 @@
+// The show checker: turns the parsed text of a show file into a ShowDocument,
+// checking every value against the format before anything is built, and
+// reports the first fault as one line "FILE:LINE:COLUMN: WHERE: WHAT".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "show/showFile.h"
+
+namespace show {
+
+// What the file system says of a path that the show names, once the path
+// passed as text.
+enum class PathStanding { inside, folderUnresolved, unresolved, leavesThroughLink };
+using PathCheck = std::function<PathStanding(const std::string& name)>;
+
+// parseShowText, with each path also put to `pathCheck` when one is given.
+bool checkShowText(std::string_view text, const std::string& fileName, const PathCheck* pathCheck, ShowDocument& show,
+                   std::string& error);
+
+}  // namespace show
