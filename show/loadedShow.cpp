@@ -8,7 +8,7 @@
 
 #include "graph/evaluation.h"
 #include "graph/graph.h"
-#include "graph/nodeType.h"
+#include "graph/nodeTraits.h"
 #include "music/music.h"
 #include "nodes/renderTarget.h"
 #include "nodes/text.h"
@@ -63,7 +63,7 @@ bool chooseShowFile(const std::string& path, std::string& error) {
   facts.path = path;
   facts.files = {path};
   for (show::NodeSpec& node : project.nodes)
-    if (node.typeCode == typeCode(NodeType::image)) {
+    if (nodeTraitsOf(node.typeCode)->data == NodeData::file) {
       node.text = folder + node.text;  // read by this name
       facts.files.push_back(node.text);
     }

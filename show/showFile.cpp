@@ -10,12 +10,6 @@
 
 namespace show {
 
-double samplesPerBeatAt(double beatsPerMinute) {
-  // The shipped tempo keeps the exact constant every clock was built with.
-  if (beatsPerMinute == defaultBeatsPerMinute) return 20834.645669291338;
-  return 44100.0 * 60.0 / beatsPerMinute;
-}
-
 std::string showFolderPrefix(const std::string& path) {
   // The system's own separators: Windows takes '\\' as well as '/'.
   const std::string folder = std::filesystem::path(path).parent_path().string();

@@ -10,11 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "music/music.h"
 #include "show/showModel.h"
 
 namespace show {
-
-constexpr double defaultBeatsPerMinute = 127;
 
 // What a show file carries beyond the project itself.
 struct ShowDocument {
@@ -63,8 +62,5 @@ bool readShowFile(const std::string& path, ShowDocument& show, std::string& erro
 // The folder of a show file as a prefix for the paths it names: "" for a file
 // in the current folder, else the folder and a slash.
 std::string showFolderPrefix(const std::string& path);
-
-// Samples per beat at a tempo, 44,100 samples a second.
-double samplesPerBeatAt(double beatsPerMinute);
 
 }  // namespace show

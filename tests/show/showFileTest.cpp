@@ -52,9 +52,9 @@ TEST(ShowFile, ExportedShippedShowReadsBackToTheSameArraysAndText) {
 }
 
 TEST(ShowFile, TempoGivesTheSamplesPerBeat) {
-  EXPECT_EQ(show::samplesPerBeatAt(127), 20834.645669291338);
-  EXPECT_DOUBLE_EQ(show::samplesPerBeatAt(120), 22050);
-  EXPECT_DOUBLE_EQ(show::samplesPerBeatAt(140), 44100.0 * 60 / 140);
+  EXPECT_EQ(samplesPerBeatAt(127), 20834.645669291338);
+  EXPECT_DOUBLE_EQ(samplesPerBeatAt(120), 22050);
+  EXPECT_DOUBLE_EQ(samplesPerBeatAt(140), 44100.0 * 60 / 140);
 }
 
 // A small show that passes every check: a timeline animating a noise pass,
