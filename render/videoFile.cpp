@@ -14,7 +14,7 @@ extern "C" {
 
 namespace {
 
-constexpr int soundRate = 44100;
+constexpr int soundRate = musicSampleRate;
 
 std::string describeAvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -11,6 +11,7 @@
 #include <map>
 #include <new>
 
+#include "music/music.h"
 #include "programs/programTable.h"
 #include "show/showNames.h"
 
@@ -19,7 +20,7 @@ namespace show {
 double samplesPerBeatAt(double beatsPerMinute) {
   // The shipped tempo keeps the exact constant every clock was built with.
   if (beatsPerMinute == defaultBeatsPerMinute) return 20834.645669291338;
-  return 44100.0 * 60.0 / beatsPerMinute;
+  return musicSampleRate * 60.0 / beatsPerMinute;
 }
 
 std::string showFolderPrefix(const std::string& path) {
