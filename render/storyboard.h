@@ -16,7 +16,6 @@ struct StoryboardJob {
   double toBeat = 0;
   double everyBeats = defaultStoryboardEveryBeats;
   int fps = defaultFramesPerSecond;  // the stepped clock's rate: the time each first frame is given
-  bool quiet = false;
 };
 
 // Draws the frames at from, from + every, ... before to, each as the first
