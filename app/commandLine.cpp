@@ -2,13 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
-#include "render/segment.h"
-
 namespace {
+
+const char* const description = "Plays the show full screen until its end or Escape.";
 
 // Decimal only, with an optional exponent: strtod would also take
 // hexadecimal, "inf" and "nan", none of which a person means by a beat or a
@@ -44,71 +44,10 @@ bool parseWhole(const std::string& text, long& value) {
   return true;
 }
 
-bool parseMode(const std::string& text, int& width, int& height) {
-  const size_t x = text.find('x');
-  if (x == std::string::npos) return false;
-  long w = 0, h = 0;
-  if (!parseWhole(text.substr(0, x), w) || !parseWhole(text.substr(x + 1), h)) return false;
-  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
-  width = static_cast<int>(w);
-  height = static_cast<int>(h);
-  return true;
-}
-
-// Each option is read as text and converted here, so that every mistake is
-// reported in the same words whatever CLI11 would have said.
-struct OptionTexts {
-  std::string mode, frames, start, audio, fps, from, to, quality, every, scale;
-  std::string screenshot, render, storyboard, profile, show, exportShow, shaders, exportShaders;
-  std::string segment, preroll, loop;
-  std::vector<std::string> join;
-};
-
-void declareOptions(CLI::App& app, CommandLine& o, OptionTexts& t) {
-  app.set_help_flag("-h,--help", "show this help and exit");
-  app.add_flag("--version", o.version, "print the version and exit");
-  app.add_option("--mode", t.mode, "use this display mode and skip the mode dialog")->type_name("WxH");
-  app.add_flag("--windowed", o.windowed, "play in a window instead of full screen");
-  app.add_flag("--headless", o.headless, "render offscreen through EGL (no display needed)");
-  app.add_option("--frames", t.frames, "end after N drawn frames")->type_name("N");
-  app.add_option("--start", t.start, "start the live show at this beat")->type_name("BEAT");
-  app.add_option("--audio", t.audio, "'none': play without a sound device, timed by a steady clock")->type_name("none");
-  app.add_option("--screenshot", t.screenshot, "write the last presented frame as PNG when the show ends")
-      ->type_name("FILE");
-  app.add_option("--render", t.render,
-                 "draw the show offscreen into FILE: .mp4/.mkv video, a %d pattern or folder/ of PNGs, .wav sound")
-      ->type_name("FILE");
-  app.add_option("--fps", t.fps, "frames per second of a render or storyboard (default 60)")->type_name("N");
-  app.add_option("--from", t.from, "first beat of a render or storyboard (default 0)")->type_name("BEAT");
-  app.add_option("--to", t.to, "end beat of a render or storyboard (default: the show's end)")->type_name("BEAT");
-  app.add_option("--quality", t.quality, "video constant quality, 0 (lossless) to 51")->type_name("N");
-  app.add_flag("--quiet", o.quiet, "no progress line while rendering");
-  app.add_option("--storyboard", t.storyboard, "write a grid of frames of the range as one PNG")->type_name("FILE");
-  app.add_option("--every", t.every, "beats between storyboard frames (default 8)")->type_name("BEATS");
-  app.add_option("--scale", t.scale, "render targets at F times their authored size, 0 < F <= 1 (default 1)")
-      ->type_name("F");
-  app.add_option("--segment", t.segment, "render only the I-th of N segments of the range (see --join)")
-      ->type_name("I/N");
-  app.add_option(
-         "--preroll", t.preroll,
-         "frames a segment draws before its first, unwritten (default " + std::to_string(defaultPrerollFrames) + ")")
-      ->type_name("N");
-  app.add_option("--join", t.join, "write the video FILE from the segment files that follow it")
-      ->type_name("FILE")
-      ->expected(2, CLI::detail::expected_max_vector_size);
-  app.add_option("--show", t.show, "play the show file FILE instead of the embedded show")->type_name("FILE");
-  app.add_option("--export-show", t.exportShow, "write the show as a show file to FILE and exit")->type_name("FILE");
-  app.add_option("--shaders", t.shaders, "build the shader programs from the files in DIR (missing ones: built-in)")
-      ->type_name("DIR");
-  app.add_option("--export-shaders", t.exportShaders, "write the built-in shader files into DIR and exit")
-      ->type_name("DIR");
-  app.add_flag("--watch", o.watch,
-               "reload the --show file, its pictures and the --shaders folder when they change (implies --controls)");
-  app.add_flag("--controls", o.controls,
-               "transport keys: Space pause, Left/Right a beat, Page Up/Down 8 beats, Home, L loop, Tab readout");
-  app.add_option("--loop", t.loop, "play the beats FROM to TO over and over, starting at FROM")->type_name("FROM:TO");
-  app.add_option("--profile", t.profile, "write a per-node trace of every frame to FILE (trace-event JSON)")
-      ->type_name("FILE");
+// Two whole numbers around `separator`.
+bool parsePair(const std::string& text, char separator, long& first, long& second) {
+  const size_t at = text.find(separator);
+  return at != std::string::npos && parseWhole(text.substr(0, at), first) && parseWhole(text.substr(at + 1), second);
 }
 
 // The reason is one line on a terminal: control characters in the text the
@@ -120,120 +59,149 @@ std::string shown(const std::string& text) {
   return out;
 }
 
-std::string invalid(const char* option, const std::string& expected, const std::string& text) {
-  return std::string(option) + " expects " + expected + ", not '" + shown(text) + "'";
+// Each option is read as text and converted here, so that every mistake is
+// reported in the same words whatever CLI11 would have said.
+struct OptionTexts {
+  std::array<std::string, optionCount> text;
+  std::vector<std::string> files;
+};
+
+void declareOptions(CLI::App& app, OptionTexts& t) {
+  for (const OptionRow& row : optionTable) {
+    const std::string help = optionText(row, row.help);
+    if (row.option == Option::Help) {
+      app.set_help_flag(std::string("-h,") + row.name, help);
+    } else if (row.form == ValueForm::Flag) {
+      app.add_flag(row.name, help);
+    } else if (row.form == ValueForm::Files) {
+      app.add_option(row.name, t.files, help)->type_name(row.value)->expected(2, CLI::detail::expected_max_vector_size);
+    } else {
+      app.add_option(row.name, t.text[static_cast<size_t>(row.option)], help)->type_name(row.value);
+    }
+  }
 }
 
-// Reads one beat option if it was given; false with the reason. Its upper
-// bound, the show's end, is checked by the run plan once the show is read.
-bool convertBeat(const CLI::App& app, const char* option, const std::string& text, std::optional<double>& beat,
-                 std::string& typed, std::string& error) {
-  if (app.count(option) == 0) return true;
-  double value = 0;
-  if (!parseDecimal(text, value)) return error = invalid(option, "a beat from 0 to the show's end", text), false;
-  beat = value;
-  typed = shown(text);
-  return true;
-}
-
-// Converts the option texts that were given; returns false with the reason.
-bool convertOptions(const CLI::App& app, const OptionTexts& t, CommandLine& o, std::string& error) {
-  auto given = [&](const char* name) { return app.count(name) > 0; };
+// One option's value, as its form reads it.
+struct Value {
+  ModeSize size;
   long whole = 0;
+  long index = 0;  // I of I/N; `whole` holds N
   double number = 0;
-  if (given("--mode")) {
-    ModeSize size;
-    if (!parseMode(t.mode, size.width, size.height))
-      return error = invalid("--mode", "WIDTHxHEIGHT, each from 1 to 16384, such as 1920x1080", t.mode), false;
-    o.mode = size;
+  double to = 0;  // a range: `number` to `to`
+  std::string typed;
+};
+
+bool invalid(const OptionRow& row, const std::string& text, std::string& error) {
+  error = std::string(row.name) + " expects " + optionText(row, row.expects) + ", not '" + shown(text) + "'";
+  return false;
+}
+
+bool readNumbers(const OptionRow& row, const std::string& text, Value& v) {
+  switch (row.form) {
+    case ValueForm::Size: {
+      long width = 0, height = 0;
+      if (!parsePair(text, 'x', width, height) || width < row.low || height < row.low || width > row.high ||
+          height > row.high)
+        return false;
+      v.size = {static_cast<int>(width), static_cast<int>(height)};
+      return true;
+    }
+    case ValueForm::Whole: return parseWhole(text, v.whole) && v.whole >= row.low && v.whole <= row.high;
+    case ValueForm::Beat: return parseDecimal(text, v.number);
+    case ValueForm::Decimal:
+      return parseDecimal(text, v.number) && v.number > row.low && v.number <= row.high && std::isfinite(v.number);
+    case ValueForm::Part:
+      return parsePair(text, '/', v.index, v.whole) && v.whole >= row.low && v.whole <= row.high && v.index >= 1 &&
+             v.index <= v.whole;
+    case ValueForm::BeatRange: {
+      const size_t colon = text.find(':');
+      return colon != std::string::npos && parseDecimal(text.substr(0, colon), v.number) &&
+             parseDecimal(text.substr(colon + 1), v.to) && v.number < v.to;
+    }
+    default: return true;
   }
-  if (given("--frames")) {
-    if (!parseWhole(t.frames, whole) || whole < 1)
-      return error = invalid("--frames", "a positive whole number", t.frames), false;
-    o.frames = whole;
+}
+
+// Reads the value of an option that was given, by the form of its row;
+// false with the reason.
+bool readValue(const OptionRow& row, const OptionTexts& t, Value& v, std::string& error) {
+  const std::string& text = t.text[static_cast<size_t>(row.option)];
+  v.typed = shown(text);
+  switch (row.form) {
+    case ValueForm::Flag: return true;
+    case ValueForm::Word:
+      if (text == row.value) return true;
+      return error = std::string(row.name) + " knows only '" + row.value + "', not '" + v.typed + "'", false;
+    case ValueForm::File:
+    case ValueForm::Folder:
+      if (!text.empty()) return true;
+      return error = std::string(row.name) + " needs a file name", false;
+    case ValueForm::Files:
+      for (const std::string& path : t.files)
+        if (path.empty()) return error = std::string(row.name) + " needs file names, not an empty one", false;
+      return true;
+    default: return readNumbers(row, text, v) || invalid(row, text, error);
   }
-  if (!convertBeat(app, "--start", t.start, o.startBeat, o.startText, error)) return false;
-  if (given("--audio")) {
-    if (t.audio != "none") return error = "--audio knows only 'none', not '" + shown(t.audio) + "'", false;
-    o.audioNone = true;
+}
+
+// Puts a value read into its field.
+void keep(Option option, const Value& v, const OptionTexts& t, CommandLine& o) {
+  const std::string& text = t.text[static_cast<size_t>(option)];
+  switch (option) {
+    case Option::Help: o.help = true; break;
+    case Option::Version: o.version = true; break;
+    case Option::Mode: o.mode = v.size; break;
+    case Option::Windowed: o.windowed = true; break;
+    case Option::Headless: o.headless = true; break;
+    case Option::Frames: o.frames = v.whole; break;
+    case Option::Start:
+      o.startBeat = v.number;
+      o.startText = v.typed;
+      break;
+    case Option::Audio: o.audioNone = true; break;
+    case Option::Screenshot: o.screenshotPath = text; break;
+    case Option::Render: o.renderPath = text; break;
+    case Option::Fps: o.fps = static_cast<int>(v.whole); break;
+    case Option::From:
+      o.fromBeat = v.number;
+      o.fromText = v.typed;
+      break;
+    case Option::To:
+      o.toBeat = v.number;
+      o.toText = v.typed;
+      break;
+    case Option::Quality: o.quality = static_cast<int>(v.whole); break;
+    case Option::Quiet: o.quiet = true; break;
+    case Option::Storyboard: o.storyboardPath = text; break;
+    case Option::Every: o.everyBeats = v.number; break;
+    case Option::Scale: o.scale = v.number; break;
+    case Option::Segment:
+      o.segmentIndex = static_cast<int>(v.index);
+      o.segmentCount = static_cast<int>(v.whole);
+      break;
+    case Option::Preroll: o.prerollFrames = v.whole; break;
+    case Option::Join: o.joinPaths = t.files; break;
+    case Option::Show: o.showPath = text; break;
+    case Option::ExportShow: o.exportShowPath = text; break;
+    case Option::Shaders: o.shaderFolder = text; break;
+    case Option::ExportShaders: o.exportShadersFolder = text; break;
+    case Option::Watch: o.watch = true; break;
+    case Option::Controls: o.controls = true; break;
+    case Option::Loop:
+      o.loopFrom = v.number;
+      o.loopTo = v.to;
+      o.loopText = v.typed;
+      break;
+    case Option::Profile: o.profilePath = text; break;
   }
-  if (given("--fps")) {
-    if (!parseWhole(t.fps, whole) || whole < 1 || whole > 240)
-      return error = invalid("--fps", "a whole number from 1 to 240", t.fps), false;
-    o.fps = static_cast<int>(whole);
-  }
-  if (!convertBeat(app, "--from", t.from, o.fromBeat, o.fromText, error) ||
-      !convertBeat(app, "--to", t.to, o.toBeat, o.toText, error))
-    return false;
-  if (given("--quality")) {
-    if (!parseWhole(t.quality, whole) || whole > 51)
-      return error = invalid("--quality", "a whole number from 0 to 51", t.quality), false;
-    o.quality = static_cast<int>(whole);
-  }
-  if (given("--every")) {
-    if (!parseDecimal(t.every, number) || number <= 0 || !std::isfinite(number))
-      return error = invalid("--every", "a positive number of beats", t.every), false;
-    o.everyBeats = number;
-  }
-  if (given("--scale")) {
-    if (!parseDecimal(t.scale, number) || number <= 0 || number > 1)
-      return error = invalid("--scale", "a number above 0 and at most 1", t.scale), false;
-    o.scale = number;
-  }
-  if (given("--segment")) {
-    const size_t slash = t.segment.find('/');
-    long index = 0, count = 0;
-    if (slash == std::string::npos || !parseWhole(t.segment.substr(0, slash), index) ||
-        !parseWhole(t.segment.substr(slash + 1), count) || count < 1 || count > maximumSegmentCount || index < 1 ||
-        index > count)
-      return error = invalid("--segment", "I/N with N from 1 to 9999 and I from 1 to N, such as 2/4", t.segment), false;
-    o.segmentIndex = static_cast<int>(index);
-    o.segmentCount = static_cast<int>(count);
-  }
-  if (given("--preroll")) {
-    if (!parseWhole(t.preroll, whole) || whole > maximumPrerollFrames)
-      return error = invalid("--preroll", "a whole number of frames from 0 to 100000", t.preroll), false;
-    o.prerollFrames = whole;
-  }
-  if (given("--loop")) {
-    const size_t colon = t.loop.find(':');
-    double from = 0, to = 0;
-    if (colon == std::string::npos || !parseDecimal(t.loop.substr(0, colon), from) ||
-        !parseDecimal(t.loop.substr(colon + 1), to) || !(from < to))
-      return error = invalid("--loop", "FROM:TO, two beats with FROM before TO, such as 48:64", t.loop), false;
-    o.loopFrom = from;
-    o.loopTo = to;
-    o.loopText = shown(t.loop);
-  }
-  for (const std::string& path : t.join)
-    if (path.empty()) return error = "--join needs file names, not an empty one", false;
-  o.joinPaths = t.join;
-  const struct {
-    const char* name;
-    const std::string& text;
-    std::optional<std::string>& path;
-  } files[] = {{"--screenshot", t.screenshot, o.screenshotPath},
-               {"--render", t.render, o.renderPath},
-               {"--storyboard", t.storyboard, o.storyboardPath},
-               {"--profile", t.profile, o.profilePath},
-               {"--show", t.show, o.showPath},
-               {"--export-show", t.exportShow, o.exportShowPath},
-               {"--shaders", t.shaders, o.shaderFolder},
-               {"--export-shaders", t.exportShaders, o.exportShadersFolder}};
-  for (const auto& file : files) {
-    if (!given(file.name)) continue;
-    if (file.text.empty()) return error = std::string(file.name) + " needs a file name", false;
-    file.path = file.text;
-  }
-  return true;
 }
 
 }  // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error) {
-  CLI::App app{"Plays the show full screen until its end or Escape.", "brantivo"};
+  CLI::App app{description, "brantivo"};
   OptionTexts texts;
-  declareOptions(app, options, texts);
+  declareOptions(app, texts);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -243,16 +211,22 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, s
     error = e.what();
     if (const size_t end = error.find('\n'); end != std::string::npos) error.resize(end);
     error = shown(error);
-    if (error.empty()) error = "malformed command line (see --help)";
+    if (error.empty()) error = std::string("malformed command line (see ") + optionRow(Option::Help).name + ")";
     return false;
   }
-  return convertOptions(app, texts, options, error);
+  for (const OptionRow& row : optionTable) {
+    if (app.count(row.name) == 0) continue;
+    Value value;
+    if (!readValue(row, texts, value, error)) return false;
+    options.givenOptions.set(static_cast<size_t>(row.option));
+    keep(row.option, value, texts, options);
+  }
+  return true;
 }
 
 std::string usageText() {
-  CommandLine options;
   OptionTexts texts;
-  CLI::App app{"Plays the show full screen until its end or Escape.", "brantivo"};
-  declareOptions(app, options, texts);
+  CLI::App app{description, "brantivo"};
+  declareOptions(app, texts);
   return app.help();
 }

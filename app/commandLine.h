@@ -1,11 +1,15 @@
 // The player's command line, as given: an option that was not given is
 // empty, never a default value, so the run plan can tell "--every 8" from
-// nothing. With no options the player behaves as designed.
+// nothing. With no options the player behaves as designed. The options
+// themselves, their forms and ranges, are the rows of options.h.
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/options.h"
 
 struct ModeSize {
   int width = 0;
@@ -13,38 +17,41 @@ struct ModeSize {
 };
 
 struct CommandLine {
-  std::optional<ModeSize> mode;  // --mode WxH
+  std::bitset<optionCount> givenOptions;
+  bool given(Option option) const { return givenOptions.test(static_cast<size_t>(option)); }
+
+  std::optional<ModeSize> mode;
   bool windowed = false;
   bool headless = false;
-  std::optional<long> frames;       // --frames N, N >= 1
-  std::optional<double> startBeat;  // --start BEAT
-  bool audioNone = false;           // --audio none
+  std::optional<long> frames;
+  std::optional<double> startBeat;
+  bool audioNone = false;
   std::optional<std::string> screenshotPath;
 
   std::optional<std::string> renderPath;
   std::optional<std::string> storyboardPath;
-  std::optional<int> fps;  // 1 to 240
+  std::optional<int> fps;
   std::optional<double> fromBeat;
   std::optional<double> toBeat;
-  std::optional<int> quality;        // 0 to 51
-  std::optional<double> everyBeats;  // > 0
+  std::optional<int> quality;
+  std::optional<double> everyBeats;
   bool quiet = false;
 
-  std::optional<double> scale;  // 0 < F <= 1
+  std::optional<double> scale;
   std::optional<std::string> profilePath;
 
-  std::optional<int> segmentIndex;  // --segment I/N: 1 <= I <= N
+  std::optional<int> segmentIndex;  // I of I/N
   std::optional<int> segmentCount;
-  std::optional<long> prerollFrames;   // --preroll N, N >= 0
-  std::vector<std::string> joinPaths;  // --join OUT SEGMENT...: the output, then the segments
+  std::optional<long> prerollFrames;
+  std::vector<std::string> joinPaths;  // the output, then the segments
 
-  std::optional<std::string> showPath;             // --show FILE: play this show file, not the embedded show
-  std::optional<std::string> exportShowPath;       // --export-show FILE: write the show as a show file and exit
-  std::optional<std::string> shaderFolder;         // --shaders DIR: build the programs from these files
-  std::optional<std::string> exportShadersFolder;  // --export-shaders DIR: write the built-in shader files and exit
-  bool watch = false;              // --watch: reload the show file and the shader folder when they change
-  bool controls = false;           // --controls: the transport keys
-  std::optional<double> loopFrom;  // --loop FROM:TO, FROM < TO
+  std::optional<std::string> showPath;             // play this show file, not the embedded show
+  std::optional<std::string> exportShowPath;       // write the show as a show file and exit
+  std::optional<std::string> shaderFolder;         // build the programs from these files
+  std::optional<std::string> exportShadersFolder;  // write the built-in shader files and exit
+  bool watch = false;                              // reload the show file and the shader folder when they change
+  bool controls = false;                           // the transport keys
+  std::optional<double> loopFrom;                  // FROM < TO
   std::optional<double> loopTo;
 
   // The beats as typed, for the message that places one outside the show,
@@ -60,5 +67,5 @@ struct CommandLine {
 // the options go together is the run plan's question.
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& options, std::string& error);
 
-// The --help text, generated from the same option list the parser uses.
+// The --help text, generated from the same option table the parser uses.
 std::string usageText();

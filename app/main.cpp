@@ -5,6 +5,7 @@
 #include "app/runPlan.h"
 #include "app/shell.h"
 #include "buildVersion.h"
+#include "platform/messages.h"
 #include "shaders/shaderSources.h"
 #include "show/loadedShow.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   std::string error;
   const int status = parseCommandLine(argc, argv, options, error) ? makeRunPlan(options, plan, error) : 2;
   if (status != 0) {
-    std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "%s", error.c_str());
     return status;
   }
   if (plan.kind == RunKind::Help) {
@@ -27,12 +28,12 @@ int main(int argc, char** argv) {
   }
   if (plan.kind == RunKind::ExportShow) {
     if (exportShow(plan.exportShowPath, error)) return 0;
-    std::fprintf(stderr, "brantivo: %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "%s", error.c_str());
     return 1;
   }
   if (plan.kind == RunKind::ExportShaders) {
     if (exportShaders(plan.exportShadersFolder, error)) return 0;
-    std::fprintf(stderr, "brantivo: --export-shaders: %s\n", error.c_str());
+    platform::say(platform::MessageLevel::Error, "%s: %s", optionRow(Option::ExportShaders).name, error.c_str());
     return 1;
   }
   return runPlayer(plan);

@@ -28,7 +28,7 @@ struct RunPlan {
   int modeHeight = 0;
   bool windowed = false;
   bool headless = false;  // also every drawing offline run
-  double scale = 1;
+  double scale = optionRow(Option::Scale).byDefault;
   bool audioNone = false;
   std::string profilePath;  // empty: no profile
 

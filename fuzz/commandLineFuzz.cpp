@@ -28,21 +28,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CommandLine options;
   std::string error;
   if (parseCommandLine(static_cast<int>(words.size()), argv.data(), options, error)) {
-    // What the player goes on to rely on.
-    if (options.mode && (options.mode->width < 1 || options.mode->width > 16384 || options.mode->height < 1 ||
-                         options.mode->height > 16384))
+    // What the player goes on to rely on: every value within its row's range.
+    auto within = [](Option option, double value) {
+      const OptionRow& row = optionRow(option);
+      return value >= row.low && value <= row.high;
+    };
+    if (options.mode && !(within(Option::Mode, options.mode->width) && within(Option::Mode, options.mode->height)))
       std::abort();
-    if ((options.fps && (*options.fps < 1 || *options.fps > 240)) ||
-        (options.scale && (*options.scale <= 0 || *options.scale > 1)) ||
+    if ((options.fps && !within(Option::Fps, *options.fps)) ||
+        (options.quality && !within(Option::Quality, *options.quality)) ||
+        (options.prerollFrames && !within(Option::Preroll, static_cast<double>(*options.prerollFrames))) ||
+        (options.frames && !within(Option::Frames, static_cast<double>(*options.frames))) ||
+        (options.scale && !(within(Option::Scale, *options.scale) && *options.scale > 0)) ||
         (options.everyBeats && *options.everyBeats <= 0) || (options.startBeat && *options.startBeat < 0) ||
-        (options.fromBeat && *options.fromBeat < 0) || (options.quality && *options.quality > 51))
+        (options.fromBeat && *options.fromBeat < 0))
+      std::abort();
+    if (options.segmentCount && !(within(Option::Segment, *options.segmentCount) && *options.segmentIndex >= 1 &&
+                                  *options.segmentIndex <= *options.segmentCount))
       std::abort();
     if (options.loopFrom.has_value() != options.loopTo.has_value() ||
         (options.loopTo && !(*options.loopFrom >= 0 && *options.loopFrom < *options.loopTo)))
       std::abort();
     for (const auto* path :
-         {&options.renderPath, &options.storyboardPath, &options.screenshotPath, &options.profilePath})
+         {&options.renderPath, &options.storyboardPath, &options.screenshotPath, &options.profilePath,
+          &options.showPath, &options.exportShowPath, &options.shaderFolder, &options.exportShadersFolder})
       if (*path && (*path)->empty()) std::abort();
+    // A value is set exactly when its option was given.
+    if (options.given(Option::Fps) != options.fps.has_value() ||
+        options.given(Option::Join) == options.joinPaths.empty() || options.given(Option::Quiet) != options.quiet)
+      std::abort();
   } else {
     // One line of text, never the terminal's control characters.
     if (error.empty()) std::abort();

@@ -285,7 +285,7 @@ void setMusicFile(const char* path) { musicFile = path; }
 void configureMusic(const MusicOptions& options) {
   stopMusic();
   music.options = options;
-  if (music.options.framesPerSecond <= 0) music.options.framesPerSecond = 60;
+  if (music.options.framesPerSecond <= 0) music.options.framesPerSecond = defaultFramesPerSecond;
   music.clock = music.options.clock;
   music.startFrame = musicFrameAtBeat(options.startBeat);
   music.base = music.startFrame;

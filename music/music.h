@@ -18,6 +18,9 @@ extern double samplesPerBeat;
 // The tempo of the show being played (the loaded show gives it when it is chosen).
 void setMusicTempo(double beatsPerMinute);
 
+// The frame rate of a stepped clock, and of a render, unless one is given.
+constexpr int defaultFramesPerSecond = 60;
+
 enum class MusicClockKind {
   Device,         // "music.ogg" plays on the sound device; its position is the clock
   OfflineDevice,  // "music.ogg" plays on the offline device, one frame's samples per drawn frame
@@ -27,8 +30,8 @@ enum class MusicClockKind {
 
 struct MusicOptions {
   MusicClockKind clock = MusicClockKind::Device;
-  double startBeat = 0;      // playback and the clock start at this beat
-  int framesPerSecond = 60;  // OfflineDevice and FrameStepped
+  double startBeat = 0;                          // playback and the clock start at this beat
+  int framesPerSecond = defaultFramesPerSecond;  // OfflineDevice and FrameStepped
   // Device: when the music cannot play from the start, the clock that stands
   // in steps with drawn frames instead of real time (runs that keep a
   // screenshot, so that the picture does not depend on how long start-up took).

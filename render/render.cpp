@@ -60,13 +60,12 @@ bool describeRenderPath(const std::string& path, RenderFormat& format, std::stri
   format.path = path;
   if (path.back() == '/') {
     if (path.find('%') != std::string::npos)
-      return error = "--render: a folder for pictures cannot have '%' in its name: '" + path + "'", false;
+      return error = "a folder for pictures cannot have '%' in its name: '" + path + "'", false;
     format.kind = RenderKind::Pictures;
     format.path = path + "%06d.png";
   } else if (path.find('%') != std::string::npos) {
     if (!isPicturePattern(path) || lowerExtension(path) != ".png")
-      return error = "--render: a picture pattern holds one %d (such as shot-%05d.png) and ends in .png, not '" + path +
-                     "'",
+      return error = "a picture pattern holds one %d (such as shot-%05d.png) and ends in .png, not '" + path + "'",
              false;
     format.kind = RenderKind::Pictures;
   } else if (const std::string extension = lowerExtension(path); extension == ".mp4" || extension == ".mkv") {
@@ -74,7 +73,7 @@ bool describeRenderPath(const std::string& path, RenderFormat& format, std::stri
   } else if (extension == ".wav") {
     format.kind = RenderKind::Sound;
   } else {
-    return error = "--render: unknown kind of output '" + path +
+    return error = "unknown kind of output '" + path +
                    "' (use .mp4, .mkv, .wav, a %d pattern ending in .png, or a folder ending in /)",
            false;
   }
@@ -135,7 +134,7 @@ struct FrameSpan {
 // `origin` is the clock's position at frame 0 of the whole range.
 long renderRange(const RenderJob& job, FrameWriter& writer, const FrameSpan& span, uint64_t origin, bool draws) {
   const int fps = job.format.fps;
-  RenderProgress progress(span.end - span.drawFrom, job.quiet);
+  RenderProgress progress(span.end - span.drawFrom);
   std::vector<int16_t> sound;
   long k = span.drawFrom;
   for (; k < span.end && !stopSignal && !writer.failed(); ++k) {

@@ -16,7 +16,6 @@ struct RenderJob {
   double fromBeat = 0;
   double toBeat = 0;
   bool audioNone = false;  // silence, on the frame-stepped clock
-  bool quiet = false;      // no progress line
   // A segment of a video render (see segment.h): segmentCount 0 renders the
   // whole range. format.path is then the segment's own file name.
   int segmentIndex = 0;
@@ -30,13 +29,13 @@ struct RenderJob {
 struct JoinJob {
   std::string outputPath;
   std::vector<std::string> segmentPaths;
-  bool quiet = false;
   std::string showFingerprint;  // of the show this run loaded; every segment must match it
 };
 
 // Classifies FILE of a render by its name (a video, numbered pictures, a
 // folder of pictures, a WAV) and fills format.kind, path and soundPath;
-// false with a one-line reason for a name that says no kind.
+// false with a one-line reason for a name that says no kind, which the
+// caller puts after the option that named the file.
 bool describeRenderPath(const std::string& path, RenderFormat& format, std::string& error);
 
 // The extension of a file name in lower case, with its dot (".png").

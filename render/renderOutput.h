@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "music/music.h"
+
 enum class RenderKind { Video, Pictures, Sound };
 
 struct RenderFormat {
@@ -15,7 +17,7 @@ struct RenderFormat {
   std::string soundPath;  // pictures: the WAV beside them
   int width = 0;          // frames, RGBA rows bottom-up as GL reads them
   int height = 0;
-  int fps = 60;
+  int fps = defaultFramesPerSecond;
   int quality = -1;       // video: constant quality (CRF); -1 the default
   bool withSound = true;  // video: false for a segment, whose sound the join makes
   std::string comment;    // video: stored in the container's comment (a segment's tag)

@@ -14,9 +14,8 @@ void formatTime(char* out, size_t size, double seconds) {
 
 }  // namespace
 
-RenderProgress::RenderProgress(long total, bool quiet)
+RenderProgress::RenderProgress(long total)
     : total(total),
-      quiet(quiet),
       terminal(platform::standardErrorIsTerminal()),
       started(std::chrono::steady_clock::now()),
       lastDrawn(started) {}
@@ -26,7 +25,7 @@ double RenderProgress::elapsedSeconds() const {
 }
 
 void RenderProgress::update(long done) {
-  if (quiet || platform::quiet() || total <= 0) return;
+  if (platform::quiet() || total <= 0) return;
   const int percent = static_cast<int>(done * 100 / total);
   const auto now = std::chrono::steady_clock::now();
   if (terminal) {

@@ -6,7 +6,7 @@
 
 class RenderProgress {
  public:
-  RenderProgress(long total, bool quiet);
+  explicit RenderProgress(long total);
   // Reports `done` frames of the total.
   void update(long done);
   // Ends the self-updating line before other output follows.
@@ -15,7 +15,6 @@ class RenderProgress {
 
  private:
   long total;
-  bool quiet;
   bool terminal;
   int lastStep = -1;  // last 5% step printed (plain lines)
   bool lineOpen = false;

@@ -45,6 +45,5 @@ std::optional<SegmentTag> parseSegmentTag(const std::string& text);
 // The frames each segment draws before its first frame without writing
 // them, so that the graph's histories (temporal antialiasing, motion blur,
 // delays, feedback) hold what a whole render holds there.
-constexpr long defaultPrerollFrames = 30;
 constexpr long maximumPrerollFrames = 100000;
 constexpr int maximumSegmentCount = 9999;

@@ -192,8 +192,8 @@ bool scanSegment(Segment& s, int64_t& lastDts, std::string& error) {
 // render's frame grid, with the sound written ahead of the pictures it goes with.
 class Joiner {
  public:
-  Joiner(CopiedVideoFile& output, const SegmentTag& tag, uint64_t origin, bool quiet)
-      : output(output), tag(tag), origin(origin), progress(tag.total, quiet) {}
+  Joiner(CopiedVideoFile& output, const SegmentTag& tag, uint64_t origin)
+      : output(output), tag(tag), origin(origin), progress(tag.total) {}
 
   bool copy(Segment& s, std::string& error);
   bool finish(std::string& error);
@@ -303,7 +303,7 @@ int joinSegments(const JoinJob& job) {
   }
   av_log_set_level(AV_LOG_QUIET);
   restartMusic();
-  Joiner joiner(*output, tag, musicPosition(), job.quiet);
+  Joiner joiner(*output, tag, musicPosition());
   bool ok = true;
   for (auto& s : segments)
     if (!(ok = joiner.copy(*s, error))) break;

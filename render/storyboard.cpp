@@ -92,7 +92,7 @@ int renderStoryboard(const StoryboardJob& o) {
   const int cellHeight = screenHeight + labelHeight;
   Sheet sheet{columns * (screenWidth + gap) + gap, rows * cellHeight + gap, {}};
   sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, background);
-  RenderProgress progress(count, o.quiet);
+  RenderProgress progress(count);
   std::vector<uint8_t> pixels;
   for (int i = 0; i < count; ++i) {
     const int left = gap + i % columns * (screenWidth + gap);

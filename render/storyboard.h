@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "music/music.h"
+
 constexpr int storyboardTileWidth = 480;  // frames are drawn this wide unless --mode says otherwise
 constexpr int storyboardColumns = 4;
+constexpr double defaultStoryboardEveryBeats = 8;
 
 struct StoryboardJob {
   std::string path;  // a PNG file
   double fromBeat = 0;
   double toBeat = 0;
-  double everyBeats = 8;
-  int fps = 60;  // the stepped clock's rate: the time each first frame is given
-  bool quiet = false;
+  double everyBeats = defaultStoryboardEveryBeats;
+  int fps = defaultFramesPerSecond;  // the stepped clock's rate: the time each first frame is given
 };
 
 // Draws the frames at from, from + every, ... before to, each as the first

@@ -14,7 +14,7 @@ extern "C" {
 
 namespace {
 
-constexpr int soundRate = 44100;
+constexpr int soundRate = musicSampleRate;
 
 class VideoFile final : public CopiedVideoFile {
  public:

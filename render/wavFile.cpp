@@ -4,9 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "music/music.h"
+
 namespace {
 
-constexpr uint32_t sampleRate = 44100;
+constexpr uint32_t sampleRate = musicSampleRate;
 constexpr uint16_t channels = 2;
 constexpr uint16_t blockAlign = channels * 2;
 

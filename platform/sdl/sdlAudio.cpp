@@ -61,7 +61,7 @@ class HeardClock {
   std::mutex mutex;
   std::array<Take, 64> takes{};  // far more blocks than one latency spans
   size_t next = 0;
-  uint32_t rate = 44100;
+  uint32_t rate = 0;  // set by configure before the device starts
   Clock::duration latency{};
 };
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/commandLine.h"
+#include "app/options.h"
 #include "app/runPlan.h"
+#include "platform/messages.h"
+#include "show/showSource.h"
 
 namespace {
 
@@ -14,6 +18,16 @@ bool plan(std::vector<const char*> args, RunPlan& result, std::string& error) {
   CommandLine options;
   return parseCommandLine(static_cast<int>(args.size()), args.data(), options, error) &&
          makeRunPlan(options, result, error) == 0;
+}
+
+// The exit code of the plan, 2 for a command line that does not parse.
+int planStatus(const std::vector<std::string>& words, std::string& error) {
+  std::vector<const char*> args{"brantivo"};
+  for (const std::string& word : words) args.push_back(word.c_str());
+  CommandLine options;
+  RunPlan result;
+  if (!parseCommandLine(static_cast<int>(args.size()), args.data(), options, error)) return -1;
+  return makeRunPlan(options, result, error);
 }
 
 // Options a run would not use are refused whatever their value: a value
@@ -45,6 +59,8 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
       {{"--join", "o.mp4", "a.mp4", "--mode", "64x64"}, "only --show and --quiet go with it"},
       {{"--join", "o.mp4", "a.mp4", "--render", "x.mp4"}, "only --show and --quiet go with it"},
       {{"--join", "o.wav", "a.mp4"}, "--join writes a video"},
+      {{"--join", "o.avi", "a.mp4"}, "--join writes a video; give a name ending in .mp4 or .mkv, not 'o.avi'"},
+      {{"--join", "o-%d.mp4", "a.mp4"}, "--join writes a video; give a name ending in .mp4 or .mkv"},
       {{"--join", "o.mp4", "a.mp4", "--shaders", "."}, "only --show and --quiet go with it"},
       {{"--export-show", "s.json", "--segment", "1/2"}, "only --show goes with it"},
       {{"--join", "o.mp4", "o.mp4"}, "is one of the segments"},
@@ -72,6 +88,11 @@ TEST(RunPlanTest, RefusesOptionsTheRunDoesNotUse) {
     EXPECT_FALSE(plan(c.args, result, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
+  // A fault of the output's name is said once, after the option that gave it.
+  RunPlan result;
+  std::string error;
+  EXPECT_FALSE(plan({"--render", "s.avi"}, result, error));
+  EXPECT_EQ(error.rfind("--render: unknown kind of output 's.avi' (use .mp4,", 0), 0u) << error;
 }
 
 TEST(RunPlanTest, SettlesWhatEachKindOfRunImplies) {
@@ -125,10 +146,88 @@ TEST(RunPlanTest, SettlesWhatEachKindOfRunImplies) {
   const std::string show = p.render.showFingerprint;
 
   ASSERT_TRUE(plan({"--join", video.c_str(), "a.mp4", "b.mp4", "--quiet"}, p, error)) << error;
+  EXPECT_TRUE(platform::quiet());
   EXPECT_EQ(p.kind, RunKind::Join);
   EXPECT_EQ(p.join.outputPath, video);
   EXPECT_EQ(p.join.segmentPaths, (std::vector<std::string>{"a.mp4", "b.mp4"}));
   EXPECT_EQ(p.join.showFingerprint, show);
+  ASSERT_TRUE(plan({"--render", sound.c_str()}, p, error)) << error;
+  EXPECT_FALSE(platform::quiet());
+  std::filesystem::remove_all(folder);
+}
+
+// Every option against every kind of run, as the option table says: where
+// the table leaves an option out the plan refuses it with exit code 2 and
+// says why, naming the option (or, for a run that takes only a few, what
+// goes with it); where the table takes it the plan is made. So a refusal
+// dropped anywhere, or an option refused where it belongs, fails here.
+TEST(RunPlanTest, TakesOrRefusesEachOptionInEachRunAsTheTableSays) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brantivo-runplan-table";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string f = folder.string();
+  std::string error;
+  ASSERT_TRUE(exportShow(f + "/show.json", error)) << error;
+  // Join and the exports take only a few options and name those instead.
+  const struct {
+    Runs run;
+    std::vector<std::string> words;
+    bool takesFew;
+  } kinds[] = {
+      {runs::live, {}, false},
+      {runs::video, {"--render", f + "/v.mp4"}, false},
+      {runs::segment, {"--render", f + "/v.mp4", "--segment", "1/2"}, false},
+      {runs::pictures, {"--render", f + "/p/"}, false},
+      {runs::sound, {"--render", f + "/s.wav"}, false},
+      {runs::storyboard, {"--storyboard", f + "/b.png"}, false},
+      {runs::join, {"--join", f + "/o.mp4", f + "/a.mp4"}, true},
+      {runs::exportShow, {"--export-show", f + "/e.json"}, true},
+      {runs::exportShaders, {"--export-shaders", f + "/shaders"}, true},
+  };
+  // A value that the option takes, by its form; the bounds come from the row.
+  auto sample = [&](const OptionRow& row) -> std::vector<std::string> {
+    const std::string path = f + "/" + (row.name + 2);
+    switch (row.form) {
+      case ValueForm::Flag: return {};
+      case ValueForm::Size: return {numberText(row.low * 64) + "x" + numberText(row.low * 64)};
+      case ValueForm::Whole: return {numberText(row.low)};
+      case ValueForm::Beat: return {"4"};
+      case ValueForm::Decimal: return {numberText(row.high < unbounded ? row.high : row.low + 1)};
+      case ValueForm::Word: return {row.value};
+      case ValueForm::File: return {row.option == Option::Show ? f + "/show.json" : path};
+      case ValueForm::Folder: return {row.option == Option::Shaders ? std::string(".") : path};
+      case ValueForm::Part: return {"1/" + numberText(row.low + 1)};
+      case ValueForm::BeatRange: return {"8:16"};
+      case ValueForm::Files: return {path + "-out.mp4", path + "-a.mp4"};
+    }
+    return {};
+  };
+  for (const auto& kind : kinds) {
+    const std::string chooser = kind.words.empty() ? "live" : kind.words[0];
+    for (const OptionRow& row : optionTable) {
+      if (row.runs == 0 || std::find(kind.words.begin(), kind.words.end(), row.name) != kind.words.end()) continue;
+      // An option that chooses another run makes it that run: any chooser
+      // in a live run, --segment in a video render.
+      if ((row.does && kind.run == runs::live) || (row.option == Option::Segment && kind.run == runs::video)) continue;
+      const bool takes = (row.runs & kind.run) != 0;
+      std::vector<std::string> words = kind.words;
+      words.push_back(row.name);
+      for (const std::string& word : sample(row)) words.push_back(word);
+      // --watch needs something to watch.
+      if (takes && row.option == Option::Watch) words.insert(words.end(), {"--shaders", "."});
+      SCOPED_TRACE(chooser + " with " + row.name);
+      std::string error;
+      const int status = planStatus(words, error);
+      if (takes) {
+        EXPECT_EQ(status, 0) << error;
+        continue;
+      }
+      EXPECT_EQ(status, 2) << error;
+      const bool namesIt = error.find(row.name) != std::string::npos;
+      const bool namesWhatGoes = error.rfind(chooser, 0) == 0 && error.find(" with it") != std::string::npos;
+      EXPECT_TRUE(namesIt || (kind.takesFew && namesWhatGoes)) << error;
+    }
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package, checked as a user meets it.
 #   packageTest.sh build BUILD_DIR        pack BUILD_DIR with cpack into BUILD_DIR/tests/package/
-#   packageTest.sh CASE BUILD_DIR         check that package: run, man, desktop, lintian, completion
+#   packageTest.sh CASE BUILD_DIR TABLE   check that package: run, man, desktop, lintian, completion;
+#                                         TABLE prints the player's option table (tests/package/optionTable.cpp)
 set -euo pipefail
 case_name=$1
 build=$(cd "$2" && pwd)
+option_table=${3:-}
 out="$build/tests/package"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -67,14 +69,23 @@ case $case_name in
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES; do
       grep -q "^$section" "$work/page.txt" || fail "no section $section"
     done
-    # The page and --help list the same options.
-    "$player" --help | grep -oE '^ +(-h,)?--[a-z-]+' | grep -oE -- '--[a-z-]+' | sort -u >"$work/help.options"
-    # Each option of the page is the head of a paragraph (the line after .TP).
-    sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$work/brantivo.1" | awk 'previous == ".TP" { print } { previous = $0 }' |
-      grep -oE '\\-\\-[a-z]+(\\-[a-z]+)*' | sed 's/\\-/-/g' | sort -u >"$work/man.options"
-    diff -u --label help "$work/help.options" --label "man page" "$work/man.options" ||
-      fail "the man page and --help list different options"
-    echo "options in both: $(wc -l <"$work/help.options")"
+    # The page has a paragraph for each option of the table (the option is
+    # the head of a paragraph, the line after .TP), and states the table's
+    # default there.
+    "$option_table" >"$work/table"
+    cut -d'|' -f1 "$work/table" | sort -u >"$work/table.options"
+    sed -n '/^\.SH OPTIONS/,/^\.SH EXIT/p' "$work/brantivo.1" | awk '
+      /^\.(TP|PP|SH)/ { head = $0 == ".TP"; option = ""; next }
+      head { gsub(/\\-/, "-"); if (match($0, /--[a-z]+(-[a-z]+)*/)) option = substr($0, RSTART, RLENGTH); head = 0; print option "\thead"; next }
+      option != "" && /^Default: / { print option "\t" $0 }' >"$work/paragraphs"
+    grep -P '\thead$' "$work/paragraphs" | cut -f1 | sort -u >"$work/man.options"
+    diff -u --label "option table" "$work/table.options" --label "man page" "$work/man.options" ||
+      fail "the man page and the option table list different options"
+    while IFS='|' read -r option value form default; do
+      [ -z "$default" ] || grep -qxF -- "$option	Default: $default." "$work/paragraphs" ||
+        fail "the man page does not give $option the default $default"
+    done <"$work/table"
+    echo "options in both: $(wc -l <"$work/table.options")"
     ;;
   desktop-entry)
     entry="$root/usr/share/applications/brantivo.desktop"
@@ -102,7 +113,10 @@ case $case_name in
     [ "$status" -eq 0 ] || fail "lintian reports errors"
     ;;
   completion)
-    # Completing in a bash with the system's completion helpers, as a login shell would.
+    # Completing in a bash with the system's completion helpers, as a login
+    # shell would: the options are the table's, and after each option comes
+    # what its form takes.
+    "$option_table" >"$work/table"
     PATH="$root/usr/bin:$PATH" bash -c '
       source /usr/share/bash-completion/bash_completion
       source "$1"
@@ -114,12 +128,24 @@ case $case_name in
         _brantivo brantivo "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
         printf "%s\n" "${COMPREPLY[@]}"
       }
-      cd "$2" && touch show.mp4
-      [ "$(complete_line "brantivo --sto")" = "--storyboard" ] || { echo "options: $(complete_line "brantivo --sto")"; exit 1; }
-      [ "$(complete_line "brantivo --audio ")" = "none" ] || exit 1
-      [ "$(complete_line "brantivo --render sh")" = "show.mp4" ] || { echo "files: $(complete_line "brantivo --render sh")"; exit 1; }
-      [ -z "$(complete_line "brantivo --fps ")" ] || exit 1
-      [ "$(complete_line "brantivo --join out.mp4 sh")" = "show.mp4" ] || { echo "segments: $(complete_line "brantivo --join out.mp4 sh")"; exit 1; }
+      expect() {
+        [ "$(complete_line "$1")" = "$2" ] || { echo "\"$1\" completes to \"$(complete_line "$1")\", not \"$2\""; exit 1; }
+      }
+      cd "$2" && touch show.mp4 && mkdir frames
+      [ "$(complete_line "brantivo --" | sort)" = "$(cut -d"|" -f1 table | sort)" ] ||
+        { echo "options: $(complete_line "brantivo --")"; exit 1; }
+      expect "brantivo --sto" "--storyboard"
+      expect "brantivo --join out.mp4 sh" "show.mp4"
+      while IFS="|" read -r option value form default; do
+        case $form in
+          flag) expect "brantivo $option --vers" "--version" ;;
+          file | files) expect "brantivo $option sh" "show.mp4" ;;
+          folder) expect "brantivo $option fr" "frames" ;;
+          word) expect "brantivo $option " "$value" ;;
+          size) complete_line "brantivo $option " | grep -qx 1920x1080 || { echo "no sizes after $option"; exit 1; } ;;
+          *) expect "brantivo $option " "" ;;
+        esac
+      done <table
     ' completion "$root/usr/share/bash-completion/completions/brantivo" "$work" || fail "completion"
     ;;
   *) fail "no case $case_name" ;;
