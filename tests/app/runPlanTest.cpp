@@ -9,7 +9,7 @@
 #include "app/options.h"
 #include "app/runPlan.h"
 #include "platform/messages.h"
-#include "show/showSource.h"
+#include "show/loadedShow.h"
 
 namespace {
 
