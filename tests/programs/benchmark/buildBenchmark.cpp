@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "app/loadingScreen.h"
-#include "graph/graph.h"
 #include "programs/programTable.h"
 #include "tests/support/headlessGl.h"
 
@@ -13,7 +12,6 @@ namespace {
 // What the player does at start-up, loading-screen pictures and their pauses included.
 void buildAllProgramsWithLoadingScreen(benchmark::State& state) {
   if (!useHeadlessGl(480, 202)) return state.SkipWithError("no GL");
-  if (!graph) createGraph();
   for (auto _ : state) {
     buildAllPrograms(showLoadingProgress);
     glFinish();
@@ -24,7 +22,6 @@ BENCHMARK(buildAllProgramsWithLoadingScreen)->Iterations(1)->Unit(benchmark::kMi
 // Compiling and linking alone, every program in table order.
 void compileAndLinkEveryProgram(benchmark::State& state) {
   if (!useHeadlessGl(480, 202)) return state.SkipWithError("no GL");
-  if (!graph) createGraph();
   for (auto _ : state) {
     uint32_t cursor = 0;
     for (int32_t p = 0; p < programCount; ++p) {
@@ -35,6 +32,17 @@ void compileAndLinkEveryProgram(benchmark::State& state) {
   }
 }
 BENCHMARK(compileAndLinkEveryProgram)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Reading the active uniforms of every program again: what each rebuild of
+// the graph (a live reload, every storyboard tile) paid while the graph held
+// the locations, and pays no more.
+void refreshEveryProgramsLocations(benchmark::State& state) {
+  if (!useHeadlessGl(480, 202)) return state.SkipWithError("no GL");
+  buildAllPrograms();
+  for (auto _ : state)
+    for (int32_t p = 0; p < programCount; ++p) refreshUniformLocations(p);
+}
+BENCHMARK(refreshEveryProgramsLocations)->Unit(benchmark::kMillisecond);
 
 // The programs that dominate: the two scene programs, the scopes and a small post pass.
 void compileAndLinkOneProgram(benchmark::State& state) {
