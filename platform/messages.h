@@ -8,7 +8,11 @@
 
 #include <string>
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// mingw-w64's C++ library formats with its own C99 printf (%zu and the
+// like), not the system's, so the formats are checked as GNU ones.
+#define BRANTIVO_PRINTF(formatIndex, firstArgument) __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#elif defined(__GNUC__)
 #define BRANTIVO_PRINTF(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
 #else
 #define BRANTIVO_PRINTF(formatIndex, firstArgument)
