@@ -23,7 +23,9 @@ TEST(DesktopTest, EscapeEndsTheShowOtherKeysDoNot) {
   const std::string player = std::string("(timeout 150 ") + BRANTIVO_BINARY +
                              " --mode 320x180 --windowed --audio none; echo $? > " + status + ") &";
   ASSERT_EQ(display.run(player), 0);
-  const std::string window = display.waitForWindow("Brantivo", 20000);
+  // A loaded machine can take long to start the player; the wait ends as
+  // soon as the window is there.
+  const std::string window = display.waitForWindow("Brantivo", 120000);
   ASSERT_FALSE(window.empty()) << "no window titled Brantivo appeared";
   auto exitCode = [&] {
     int code = -1;

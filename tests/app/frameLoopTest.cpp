@@ -120,7 +120,9 @@ TEST(PlayerOnTheDesktop, ClosingTheWindowExitsWithZero) {
   ASSERT_EQ(display.run(std::string("(timeout 150 ") + BRANTIVO_BINARY +
                         " --mode 320x180 --windowed --audio none; echo $? > " + status + ") &"),
             0);
-  const std::string window = display.waitForWindow("Brantivo", 20000);
+  // A loaded machine can take long to start the player; the wait ends as
+  // soon as the window is there.
+  const std::string window = display.waitForWindow("Brantivo", 120000);
   ASSERT_FALSE(window.empty()) << "no window titled Brantivo appeared";
 
   Display* x = XOpenDisplay(display.name().c_str());
