@@ -143,13 +143,19 @@ UniformLocationList* newLocationList() {
 }
 
 // Indexed by program index; tests record lists beyond the 48 programs.
-DynArray<UniformLocationList*> uniformLocations;
+// Made once and never destroyed, like the programs: the lists stay reachable
+// until the process ends (a static array would be freed before the leak
+// check at exit, and the lists it pointed to with it).
+DynArray<UniformLocationList*>& locationLists() {
+  static auto* lists = new DynArray<UniformLocationList*>();
+  return *lists;
+}
 
 // The list for a program, creating the lists up to it first; null only when
 // the heap is exhausted.
 UniformLocationList* locationList(int32_t program) {
   assert(program >= 0);
-  DynArray<UniformLocationList*>& lists = uniformLocations;
+  DynArray<UniformLocationList*>& lists = locationLists();
   while (lists.size() <= program) lists.push(newLocationList());
   if (!lists[program]) lists[program] = newLocationList();
   return lists[program];
@@ -305,11 +311,11 @@ uint32_t programObject(int32_t programIndex) {
 }
 
 const UniformLocationList* uniformLocationList(int32_t programIndex) {
-  if (programIndex < 0 || programIndex >= uniformLocations.size()) return nullptr;
-  return uniformLocations[programIndex];
+  if (programIndex < 0 || programIndex >= locationLists().size()) return nullptr;
+  return locationLists()[programIndex];
 }
 
-int32_t uniformLocationListCount() { return uniformLocations.size(); }
+int32_t uniformLocationListCount() { return locationLists().size(); }
 
 bool programUsesLocation(int32_t programIndex, int32_t location) {
   const UniformLocationList* list = uniformLocationList(programIndex);
