@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* musicFile = "music.ogg";
+const char* musicFile = defaultMusicFile;
 // Over a quarter of an hour at Vorbis's highest quality; a larger file is
 // refused before any of it is read.
 constexpr size_t musicFileLimitMegabytes = 64;

@@ -6,7 +6,8 @@
 #include <string>
 
 constexpr int musicSampleRate = 44100;
-constexpr double defaultBeatsPerMinute = 127;  // the embedded show's, and a show file's that names none
+constexpr const char* defaultMusicFile = "music.ogg";  // the embedded show's music
+constexpr double defaultBeatsPerMinute = 127;          // the embedded show's, and a show file's that names none
 
 // Samples per beat at a tempo.
 constexpr double samplesPerBeatAt(double beatsPerMinute) { return musicSampleRate * 60.0 / beatsPerMinute; }

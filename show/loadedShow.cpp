@@ -32,7 +32,7 @@ ChosenShow chosen;
 
 ChosenShow embeddedShow() {
   ChosenShow facts;
-  facts.musicFile = "music.ogg";
+  facts.musicFile = defaultMusicFile;
   facts.beatsPerMinute = defaultBeatsPerMinute;
   facts.endTime = shippedProjectStreams().f[0];
   return facts;

@@ -220,7 +220,7 @@ std::string writeShowText(const ShowDocument& show) { return Writer(show).text()
 ShowDocument shippedShowDocument() {
   ShowDocument show;
   show.title = "Brantivo";
-  show.music = "music.ogg";
+  show.music = defaultMusicFile;
   show.beatsPerMinute = defaultBeatsPerMinute;
   show.project = shippedShow();
   return show;
