@@ -179,6 +179,11 @@ int playShow(const RunPlan& plan) {
 int runPlayer(const RunPlan& plan) {
   if (plan.kind == RunKind::SoundOnly) return renderToFiles(plan.render);
   if (plan.kind == RunKind::Join) return joinSegments(plan.join);
+  if (plan.kind == RunKind::Render && plan.render.segmentCount > 0 && segmentIsRendered(plan.render)) {
+    platform::say(platform::MessageLevel::Note, "%s is already drawn from this show with these options; kept",
+                  plan.render.format.path.c_str());
+    return 0;
+  }
   startPlayer(plan);
   if (!plan.profilePath.empty()) startProfiling();
   int status = 0;

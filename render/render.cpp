@@ -182,17 +182,21 @@ bool publishSegment(const RenderJob& job, const RenderFormat& written) {
 
 }  // namespace
 
+std::string segmentTagOf(const RenderJob& job) {
+  const long total = renderFrameCount(job.fromBeat, job.toBeat, job.format.fps);
+  const SegmentFrames part = segmentFrames(total, job.segmentIndex, job.segmentCount);
+  return formatSegmentTag({job.segmentIndex, job.segmentCount, total, part.first, part.end, job.fromBeat, job.toBeat,
+                           job.format.fps, job.format.width, job.format.height, job.audioNone, job.showFingerprint});
+}
+
 int renderToFiles(const RenderJob& job) {
   RenderFormat format = job.format;
   const bool draws = format.kind != RenderKind::Sound;
   const long total = renderFrameCount(job.fromBeat, job.toBeat, format.fps);
   if (job.segmentCount > 0) {
-    const SegmentFrames part = segmentFrames(total, job.segmentIndex, job.segmentCount);
     format.path = unfinishedSegmentName(job.format.path);
     format.withSound = false;
-    format.comment =
-        formatSegmentTag({job.segmentIndex, job.segmentCount, total, part.first, part.end, job.fromBeat, job.toBeat,
-                          format.fps, format.width, format.height, job.audioNone, job.showFingerprint});
+    format.comment = segmentTagOf(job);
   }
   std::string error;
   std::unique_ptr<RenderOutput> output = openRenderOutput(format, error);

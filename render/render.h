@@ -48,6 +48,17 @@ bool makeFolderFor(const std::string& file, std::string& error);
 // lies before the end beat.
 long renderFrameCount(double from, double to, int fps);
 
+// The description a segment's file carries (see segment.h): the place of
+// the segment in the whole render, the range, its frame rate, size and sound,
+// and the fingerprint of the show.
+std::string segmentTagOf(const RenderJob& job);
+
+// True when the segment's finished file is already there and carries exactly
+// the description this run would write: drawn from this show with this
+// range, so drawing it again would give the same frames. A farm run again
+// after the show changed draws only the segments that no longer match.
+bool segmentIsRendered(const RenderJob& job);
+
 // Runs the render; after the player's start-up unless the job is sound only.
 // Returns the exit code: 0 done, 1 a write failed, 130 stopped by SIGINT or
 // SIGTERM.

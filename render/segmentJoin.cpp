@@ -32,8 +32,9 @@ struct Segment {
   // they go on the whole render's grid.
   std::vector<int64_t> times;  // pts of each packet in decode order, in frames
   int64_t ptsShift = 0;        // added to a stored pts
-  int64_t firstStoredDts = 0;  // in frames
-  int64_t dtsBase = 0;         // the joined file's dts of the segment's first packet
+  // How many frames before its first frame's time the segment's decoding
+  // must start: its B-frames' reorder delay as its packets show it.
+  int64_t reorderDelay = 0;
 
   Segment() = default;
   Segment(const Segment&) = delete;
@@ -137,17 +138,22 @@ bool checkSet(std::vector<std::unique_ptr<Segment>>& segments, const std::string
 }
 
 // Reads every packet of a segment once, writing nothing: it must start on a
-// key frame and hold exactly its frames, each once, in a decode order whose
-// times can follow the segment before (`lastDts`, in frames, updated). Its
-// times are then placed on the whole render's grid; the decode times of a
-// segment file start wherever its muxer put them, so only their spacing is
-// kept, as early as every frame's decode time not after its own time allows.
-bool scanSegment(Segment& s, int64_t& lastDts, std::string& error) {
+// key frame and hold exactly its frames, each once, in a strictly rising
+// decode order. Its times are then placed on the whole render's grid.
+//
+// The decode times a segment file stores start wherever its muxer put them,
+// and its reorder delay is what its own frames needed: an earlier segment
+// with fewer B-frames can have a shorter one than a later segment. The join
+// therefore keeps only the decode order and gives every segment the longest
+// delay of them all (see Joiner::copy), so the segments always follow one
+// another; the delay a segment needs is how far its decode count runs ahead
+// of its frames' times.
+bool scanSegment(Segment& s, std::string& error) {
   const AVRational frameTime{1, s.tag.fps};
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
   if (!packet) return refuse(error, "out of memory");
   const long expected = s.tag.end - s.tag.first;
-  std::vector<int64_t> decodeTimes;
+  int64_t lastStoredDts = INT64_MIN;
   for (;;) {
     const int read = av_read_frame(s.input, packet.get());
     if (read == AVERROR_EOF) break;
@@ -159,32 +165,28 @@ bool scanSegment(Segment& s, int64_t& lastDts, std::string& error) {
     if (static_cast<long>(s.times.size()) == expected)
       return refuse(error, s.path + ": holds more than its " + std::to_string(expected) + " frames");
     const int64_t pts = av_rescale_q(packet->pts, s.stream->time_base, frameTime);
-    const int64_t dts = av_rescale_q(packet->dts, s.stream->time_base, frameTime);
     // Far beyond any render, and small enough that the sums below cannot overflow.
     constexpr int64_t farthest = int64_t{1} << 40;
-    if (pts < -farthest || pts > farthest || dts < -farthest || dts > farthest)
-      return refuse(error, s.path + ": a frame time out of range");
+    if (pts < -farthest || pts > farthest) return refuse(error, s.path + ": a frame time out of range");
+    if (packet->dts <= lastStoredDts)
+      return refuse(error, s.path + ": its frames' times are not one frame each of its part of the render");
+    lastStoredDts = packet->dts;
     s.times.push_back(pts);
-    decodeTimes.push_back(dts);
     av_packet_unref(packet.get());
   }
   if (static_cast<long>(s.times.size()) != expected)
     return refuse(error, s.path + ": holds " + std::to_string(s.times.size()) + " frames, not its " +
                              std::to_string(expected) + " (cut short?)");
   s.ptsShift = s.tag.first - *std::min_element(s.times.begin(), s.times.end());
-  s.firstStoredDts = decodeTimes[0];
   std::vector<bool> seen(static_cast<size_t>(expected), false);
-  int64_t base = INT64_MAX;
+  s.reorderDelay = 0;
   for (size_t i = 0; i < s.times.size(); ++i) {
     const int64_t at = s.times[i] + s.ptsShift - s.tag.first;
-    if (at >= expected || seen[static_cast<size_t>(at)] || (i > 0 && decodeTimes[i] <= decodeTimes[i - 1]))
+    if (at >= expected || seen[static_cast<size_t>(at)])
       return refuse(error, s.path + ": its frames' times are not one frame each of its part of the render");
     seen[static_cast<size_t>(at)] = true;
-    base = std::min(base, s.times[i] + s.ptsShift - (decodeTimes[i] - s.firstStoredDts));
+    s.reorderDelay = std::max(s.reorderDelay, static_cast<int64_t>(i) - at);
   }
-  if (base <= lastDts) return refuse(error, s.path + ": its frames cannot be decoded after the segment before");
-  s.dtsBase = base;
-  lastDts = base + decodeTimes.back() - s.firstStoredDts;
   return true;
 }
 
@@ -192,8 +194,8 @@ bool scanSegment(Segment& s, int64_t& lastDts, std::string& error) {
 // render's frame grid, with the sound written ahead of the pictures it goes with.
 class Joiner {
  public:
-  Joiner(CopiedVideoFile& output, const SegmentTag& tag, uint64_t origin)
-      : output(output), tag(tag), origin(origin), progress(tag.total) {}
+  Joiner(CopiedVideoFile& output, const SegmentTag& tag, uint64_t origin, int64_t reorderDelay)
+      : output(output), tag(tag), origin(origin), reorderDelay(reorderDelay), progress(tag.total) {}
 
   bool copy(Segment& s, std::string& error);
   bool finish(std::string& error);
@@ -204,6 +206,7 @@ class Joiner {
   CopiedVideoFile& output;
   SegmentTag tag;
   uint64_t origin;
+  int64_t reorderDelay;  // the longest of the segments'
   RenderProgress progress;
   long soundFrames = 0;
   long frames = 0;
@@ -235,8 +238,12 @@ bool Joiner::copy(Segment& s, std::string& error) {
     const int64_t pts = av_rescale_q(packet->pts, s.stream->time_base, frameTime);
     if (count >= s.times.size() || pts != s.times[count])
       return refuse(error, s.path + ": changed while it was joined");
+    // The n-th packet in decode order is decoded n frames after the
+    // segment's first frame less the delay: never after its own time, and
+    // always after the segment before, whose last packet came at its end
+    // less the same delay, less one.
     packet->pts = pts + s.ptsShift;
-    packet->dts = s.dtsBase + av_rescale_q(packet->dts, s.stream->time_base, frameTime) - s.firstStoredDts;
+    packet->dts = s.tag.first - reorderDelay + static_cast<int64_t>(count);
     packet->duration = 1;
     ++count;
     if (!soundUpTo(packet->pts + 1) || !output.writeVideoPacket(packet.get(), 1, tag.fps))
@@ -256,6 +263,15 @@ bool Joiner::finish(std::string& error) {
 
 }  // namespace
 
+bool segmentIsRendered(const RenderJob& job) {
+  av_log_set_level(AV_LOG_QUIET);
+  Segment s;
+  s.path = job.format.path;
+  std::string error;
+  if (!openSegment(s, error)) return false;
+  return segmentTagOf(job) == formatSegmentTag(s.tag);
+}
+
 int joinSegments(const JoinJob& job) {
   // What is wrong with a segment is said in one line of our own, naming it.
   av_log_set_level(AV_LOG_QUIET);
@@ -269,9 +285,12 @@ int joinSegments(const JoinJob& job) {
       return 1;
     }
   }
-  int64_t lastDts = INT64_MIN;
   bool checked = checkSet(segments, job.showFingerprint, error);
-  for (size_t i = 0; checked && i < segments.size(); ++i) checked = scanSegment(*segments[i], lastDts, error);
+  int64_t reorderDelay = 0;
+  for (size_t i = 0; checked && i < segments.size(); ++i) {
+    checked = scanSegment(*segments[i], error);
+    reorderDelay = std::max(reorderDelay, segments[i]->reorderDelay);
+  }
   if (!checked) {
     platform::say(platform::MessageLevel::Error, "cannot join: %s", error.c_str());
     return 1;
@@ -303,7 +322,7 @@ int joinSegments(const JoinJob& job) {
   }
   av_log_set_level(AV_LOG_QUIET);
   restartMusic();
-  Joiner joiner(*output, tag, musicPosition());
+  Joiner joiner(*output, tag, musicPosition(), reorderDelay);
   bool ok = true;
   for (auto& s : segments)
     if (!(ok = joiner.copy(*s, error))) break;

@@ -2,7 +2,9 @@
 # Renders the show in N segments on machines that share the current folder,
 # through GNU parallel (local jobs, or hosts over ssh) or as a Slurm job array,
 # then joins them into one video. Segments already finished are not redone:
-# running the same command again after a failure renders only what is missing.
+# running the same command again after a failure renders only what is missing,
+# and after the show or the options changed, only the segments drawn from
+# something else (each segment run keeps a finished file that matches it).
 #
 #   scripts/render-farm.sh [options] OUT.mp4 [-- RENDER-OPTIONS...]
 #     --segments N       segments to divide the range into (default 8)
@@ -57,35 +59,48 @@ done
 folder=$(dirname -- "$out") base=$(basename -- "$out")
 stem=${base%.*} extension=${base##*.}
 segment_file() { printf '%s/%s.segment-%0*d-of-%d.%s' "$folder" "$stem" "${#segments}" "$1" "$segments" "$extension"; }
-all=() missing=()
+all=() missing=() present=()
 for ((i = 1; i <= segments; ++i)); do
   all+=("$(segment_file "$i")")
-  [ -f "$(segment_file "$i")" ] || missing+=("$i")
+  if [ -f "$(segment_file "$i")" ]; then present+=("$i"); else missing+=("$i"); fi
 done
 echo "render-farm: $((segments - ${#missing[@]})) of $segments segments of $out are done; ${#missing[@]} to render"
+# A finished segment may be stale (drawn from another show or range): its own
+# run keeps it when it matches and draws it again when not, so every segment
+# runs; the ones that are there go last, after the missing ones.
+todo=("${missing[@]}" "${present[@]}")
 
 quoted() { printf '%q ' "$@"; }
 segment_command=("$brantivo" --render "$out" --quiet "${render_options[@]}")
 join_command=("$brantivo" --join "$out" "${all[@]}" --quiet "${join_options[@]}")
 run() { echo "+ $(quoted "$@")"; ((dry)) || "$@"; }
 
+log="$folder/$stem"
 if [ "$engine" = parallel ]; then
   hosts=()
   [ -z "$sshlogin" ] || hosts=(--sshlogin "$sshlogin" --workdir "$PWD")
-  if ((${#missing[@]})); then
-    run parallel --will-cite --line-buffer --jobs "$jobs" "${hosts[@]}" -q \
-      "${segment_command[@]}" --segment "{}/$segments" ::: "${missing[@]}" ||
-      { echo "render-farm: a segment failed; run the same command again to render what is missing" >&2; exit 1; }
+  # Each segment's messages go to its log beside OUT, on whichever host it
+  # runs (they share the folder); GNU parallel's own record of the jobs too.
+  job="$(quoted "${segment_command[@]}")--segment {}/$segments > $(printf %q "$log").segment-{}.log 2>&1"
+  echo "+ parallel --jobs $jobs ${hosts[*]} $job ::: ${todo[*]}"
+  if ((!dry)) && ! parallel --will-cite --jobs "$jobs" "${hosts[@]}" --joblog "$log.jobs.log" "$job" ::: "${todo[@]}"; then
+    echo "render-farm: a segment failed (see $log.segment-I.log and $log.jobs.log); run the same command again to render what is missing" >&2
+    exit 1
   fi
-  run "${join_command[@]}"
+  echo "+ $(quoted "${join_command[@]}")> $(printf %q "$log").join.log 2>&1"
+  ((dry)) && exit 0
+  if ! "${join_command[@]}" > "$log.join.log" 2>&1; then
+    cat "$log.join.log" >&2
+    exit 1
+  fi
+  echo "render-farm: joined $out; logs are $log.segment-I.log and $log.join.log"
   exit
 fi
 
-# Slurm: one array task per missing segment, and the join once all of them succeeded.
-log="$folder/$stem"
+# Slurm: one array task per segment, and the join once all of them succeeded.
 dependency=()
-if ((${#missing[@]})); then
-  list=$(IFS=,; echo "${missing[*]}")
+if ((${#todo[@]})); then
+  list=$(IFS=,; echo "${todo[*]}")
   wrap="$(quoted "${segment_command[@]}") --segment \"\$SLURM_ARRAY_TASK_ID/$segments\""
   echo "+ sbatch --array=$list --wrap $wrap"
   if ((dry)); then array=ARRAY; else

@@ -281,6 +281,93 @@ TEST_F(RenderFarm, JoinRefusesSegmentsThatDoNotBelong) {
   }
 }
 
+// Two runs of one farm command around a change of the show: the second
+// draws every segment again (each was drawn from the old show) and joins
+// them; a third, with nothing changed, keeps them all. Each segment's
+// messages and the join's are in logs beside the output.
+TEST_F(RenderFarm, AChangedShowIsDrawnAgainAndLogsGoBesideTheOutput) {
+  if (sanitized) GTEST_SKIP() << "an end-to-end run, left to the normal pass";
+  const fs::path f = folder / "changed";
+  fs::create_directories(f);
+  const fs::path show = f / "show.json";
+  const std::string original = fileText(std::string(BRANTIVO_SOURCE_DIR) + "/examples/hello-tunnel/show.json");
+  std::ofstream(show) << original;
+  const fs::path out = f / "tunnel.mp4";
+  const std::string command = "cd '" + showRoot + "' && '" + farmScript + "' --brantivo '" + BRANTIVO_BINARY +
+                              "' --segments 2 --jobs 2 '" + out.string() + "' -- --show '" + show.string() +
+                              "' --audio none --mode 64x28 --scale 0.25 --fps 5 --from 2 --to 4 --preroll 0";
+  const fs::path first = segmentFileName(out.string(), 1, 2), second = segmentFileName(out.string(), 2, 2);
+  struct stat before[2], after[2];
+
+  const PlayerRun drawn = runCommand(command);
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+  ASSERT_TRUE(fs::exists(out));
+  for (const char* log : {"tunnel.segment-1.log", "tunnel.segment-2.log", "tunnel.join.log"})
+    EXPECT_TRUE(fs::exists(f / log)) << log << "\n" << drawn.output;
+  EXPECT_NE(fileText(f / "tunnel.segment-2.log").find("wrote " + second.string()), std::string::npos)
+      << fileText(f / "tunnel.segment-2.log");
+  EXPECT_NE(fileText(f / "tunnel.join.log").find("joined 2 segments"), std::string::npos);
+  ASSERT_EQ(stat(first.c_str(), &before[0]), 0);
+  ASSERT_EQ(stat(second.c_str(), &before[1]), 0);
+
+  std::string edited = original;
+  edited.replace(edited.find("Hello tunnel"), 12, "Hello again!");
+  std::ofstream(show) << edited;
+  fs::remove(out);
+  const PlayerRun redrawn = runCommand(command);
+  ASSERT_EQ(redrawn.exitCode, 0) << redrawn.output << fileText(f / "tunnel.join.log");
+  EXPECT_NE(redrawn.output.find("2 of 2 segments"), std::string::npos) << redrawn.output;
+  EXPECT_TRUE(fs::exists(out));
+  ASSERT_EQ(stat(first.c_str(), &after[0]), 0);
+  ASSERT_EQ(stat(second.c_str(), &after[1]), 0);
+  for (int i = 0; i < 2; ++i) EXPECT_NE(after[i].st_ino, before[i].st_ino) << "segment " << i + 1 << " kept";
+
+  const PlayerRun kept = runCommand(command);
+  ASSERT_EQ(kept.exitCode, 0) << kept.output;
+  for (int i = 0; i < 2; ++i) {
+    struct stat again;
+    ASSERT_EQ(stat((i ? second : first).c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, after[i].st_ino) << "segment " << i + 1 << " drawn again";
+  }
+  EXPECT_NE(fileText(f / "tunnel.segment-1.log").find("already drawn from this show with these options; kept"),
+            std::string::npos)
+      << fileText(f / "tunnel.segment-1.log");
+}
+
+// A segment's B-frames can need a longer reorder delay than the segment
+// before it left room for: here the first segment (two frames) is decoded
+// in order and the second starts with a B-frame. The join gives every
+// segment the longest delay, so they follow one another.
+TEST_F(RenderFarm, ALaterSegmentMayNeedALongerReorderDelay) {
+  const fs::path f = folder / "reorder";
+  const std::string options = " --quiet --mode 64x32 --scale 0.25 --fps 10 --from 5 --to 6.05 --preroll 0 --audio none";
+  std::string segments;
+  for (int i = 1; i <= 2; ++i) {
+    const PlayerRun r =
+        runPlayer("--render " + (f / "s.mp4").string() + " --segment " + std::to_string(i) + "/2" + options, showRoot);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    segments += " '" + segmentFileName((f / "s.mp4").string(), i, 2) + "'";
+  }
+  // The fixture holds what it is for: the second segment's packets are not
+  // in presentation order.
+  const std::string order =
+      runCommand("ffprobe -v error -show_entries packet=pts -of csv=p=0" + segments.substr(segments.rfind(' '))).output;
+  std::vector<long> times;
+  for (const char* at = order.c_str(); *at;) {
+    char* end = nullptr;
+    times.push_back(std::strtol(at, &end, 10));
+    at = *end ? end + 1 : end;
+  }
+  EXPECT_FALSE(std::is_sorted(times.begin(), times.end())) << order;
+  const PlayerRun joined = runPlayer("--join " + (f / "joined.mp4").string() + segments + " --quiet", showRoot);
+  ASSERT_EQ(joined.exitCode, 0) << joined.output;
+  // Key frames print their side data after a comma: keep the times alone.
+  const std::string shown = runCommand("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 '" +
+                                       (f / "joined.mp4").string() + "' | cut -d, -f1 | grep .")
+                                .output;
+  EXPECT_EQ(shown, "0.000000\n0.100000\n0.200000\n0.300000\n0.400000\n");
+}
+
 // A one-node Slurm of the test's own: munge, slurmctld and slurmd, with
 // every file in a temporary folder and private ports; stopped by their pid
 // files when the test ends.
