@@ -14,3 +14,6 @@ int joinSegments(const JoinJob& job) {
                 job.outputPath.c_str());
   return 1;
 }
+
+// No segment can have been written by this build; the run says why it draws none.
+bool segmentIsRendered(const RenderJob&) { return false; }
