@@ -8,6 +8,7 @@
 #include "gl/displayMode.h"
 #include "app/displayModeDialog.h"
 #include "gl/glFunctions.h"
+#include "graph/graph.h"
 #include "show/liveAuthoring.h"
 #include "show/loadedShow.h"
 #include "show/step.h"
@@ -146,7 +147,8 @@ void startPlayer(const RunPlan& plan) {
 
   loadShow();
   markStartupPhase("project and text font");
-  buildAllPrograms(showLoadingProgress);
+  // A program the show never draws with may fail to build without ending it.
+  buildAllPrograms(showLoadingProgress, programsUsedBy(*graph));
   markStartupPhase("program build");
   if (plan.watch) startWatching(plan.showPath);
   startTransport(plan.controls);

@@ -13,10 +13,11 @@ namespace platform {
 using OpenFile = void*;
 
 // Opens the file under `path` for reading if it is a regular file: Ok with
-// `file` set, which closeFile closes; Missing when it cannot be opened;
-// NotAFile when a directory, FIFO or device is under the name, which is left
-// unopened wherever it is seen before opening (opening a FIFO would wait for
-// a writer).
+// `file` set, which closeFile closes; Missing when nothing is there;
+// Unreadable when it is there but does not open (permissions); NotAFile
+// when a directory, FIFO or device is under the name, which is left unopened
+// wherever it is seen before opening (opening a FIFO would wait for a
+// writer).
 FileStatus openRegularFile(const char* path, OpenFile& file);
 // The file's length in bytes; false when the system cannot tell it.
 bool fileLength(OpenFile file, std::uint64_t& length);

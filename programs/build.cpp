@@ -7,6 +7,8 @@
 #include <new>
 
 #include "gl/glFunctions.h"
+#include "graph/graph.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "programs/programTable.h"
 #include "programs/variants.h"
@@ -35,7 +37,21 @@ const char* stageKindName(uint32_t type) {
 
 // A program that does not build leaves the show without a picture, so start-up
 // ends here; the log is the only diagnostic there is.
-[[noreturn]] void failBuild(const char* what, const char* log) { platform::fatalError(what, "Brantivo", log); }
+[[noreturn]] void failBuild(const BuildFault& fault) {
+  platform::fatalError(fault.what.c_str(), "Brantivo", fault.log.c_str());
+}
+
+// The first line of a log that says something; empty when none does.
+std::string firstLine(const std::string& log) {
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    if (log.find_first_not_of(" \t\r", start) < end) return log.substr(start, end - start);
+    start = end + 1;
+  }
+  return std::string();
+}
 
 // The driver's log of a failed compile (of a shader) or link (of a program),
 // as long as the driver says it is, up to infoLogSize. Read only after a
@@ -94,17 +110,18 @@ GLuint tryCompileStage(const ShaderStage& stage, const char* source, const char*
   return shader;
 }
 
-GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source, const char* define) {
-  char what[256];
+GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source, const char* define,
+                    BuildFault& fault) {
+  const std::string prefix =
+      "program " + std::to_string(program) + ": the " + stageKindName(stage.type) + " stage " + stage.file;
   if (!source) {
+    // A fault in reading the folder is a line of its own, naming the file.
     const std::string problem = shaderSourceProblem(stage.file);
-    if (problem.empty())
-      std::snprintf(what, sizeof what, "program %d: the %s stage %s is not in the build", program,
-                    stageKindName(stage.type), stage.file);
-    else
-      std::snprintf(what, sizeof what, "program %d: the %s stage %s cannot be read", program, stageKindName(stage.type),
-                    stage.file);
-    failBuild(what, problem.c_str());
+    fault.what =
+        problem.empty() ? prefix + " is not in the build" : problem + " (program " + std::to_string(program) + ")";
+    fault.log.clear();
+    fault.line = problem.empty() ? std::string(stage.file) + " is not in the build" : problem;
+    return 0;
   }
   std::string log;
   const GLuint shader = tryCompileStage(stage, source, define, log);
@@ -113,22 +130,23 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
     std::string place;
     if (const JoinedShader* joined = joinedShaderOf(source))
       log = mapShaderLog(*joined, log, lineCount(define), &place);
-    std::snprintf(what, sizeof what, "program %d: the %s stage %s does not compile%s%s", program,
-                  stageKindName(stage.type), stage.file, place.empty() ? "" : " at ", place.c_str());
-    failBuild(what, log.c_str());
+    fault.what = prefix + " does not compile" + (place.empty() ? "" : " at " + place);
+    fault.log = log;
+    fault.line = firstLine(log);
+    if (fault.line.empty()) fault.line = std::string(stage.file) + " does not compile";
   }
   return shader;
 }
 
-void linkProgram(int32_t program, GLuint object) {
+bool linkProgram(int32_t program, GLuint object, BuildFault& fault) {
   glLinkProgram(object);
   GLint status = GL_FALSE;
   glGetProgramiv(object, GL_LINK_STATUS, &status);
-  if (status != GL_TRUE) {
-    char what[128];
-    std::snprintf(what, sizeof what, "program %d does not link", program);
-    failBuild(what, infoLog(object, true).c_str());
-  }
+  if (status == GL_TRUE) return true;
+  fault.what = "program " + std::to_string(program) + " does not link";
+  fault.log = infoLog(object, true);
+  fault.line = "the program does not link: " + firstLine(fault.log);
+  return false;
 }
 
 GLuint generalStage(int32_t program, int32_t stage) { return stageObjects[program][stage]; }
@@ -163,20 +181,44 @@ UniformLocationList* locationList(int32_t program) {
 
 }  // namespace
 
-void buildProgram(int32_t program, uint32_t& cursor) {
+namespace {
+
+// Builds one program as buildProgram does; on a fault the program is left
+// without a build (object 0, its stages given back), the cursor still moves
+// past its stages, and `fault` says why.
+bool tryBuildProgram(int32_t program, uint32_t& cursor, BuildFault& fault) {
   const GLuint object = glCreateProgram();
   programObjects[program] = object;
   const uint32_t first = cursor;
   const uint32_t end = cursor + static_cast<uint32_t>(stageCounts[program]);
-  while (cursor < end) {
+  bool built = true;
+  for (; cursor < end; ++cursor) {
     const ShaderStage& stage = stageTable[cursor];
-    stageObjects[program][cursor - first] = compileStage(program, stage, shaderSource(stage.file));
-    glAttachShader(object, stageObjects[program][cursor - first]);
-    ++cursor;
+    GLuint& shader = stageObjects[program][cursor - first];
+    shader = built ? compileStage(program, stage, shaderSource(stage.file), nullptr, fault) : 0;
+    built = built && shader;
+    if (shader) glAttachShader(object, shader);
   }
-  linkProgram(program, object);
-  startSpecialisedBuilds(program, object);
-  glUseProgram(object);
+  built = built && linkProgram(program, object, fault) && startSpecialisedBuilds(program, object, &fault);
+  if (built) {
+    glUseProgram(object);
+    return true;
+  }
+  dropSpecialisedBuilds(program);
+  for (int32_t s = 0; s < stageCounts[program]; ++s) {
+    if (stageObjects[program][s]) glDeleteShader(stageObjects[program][s]);
+    stageObjects[program][s] = 0;
+  }
+  glDeleteProgram(object);
+  programObjects[program] = 0;
+  return false;
+}
+
+}  // namespace
+
+void buildProgram(int32_t program, uint32_t& cursor) {
+  BuildFault fault;
+  if (!tryBuildProgram(program, cursor, fault)) failBuild(fault);
 }
 
 namespace {
@@ -271,15 +313,35 @@ std::vector<int32_t> programsUsingStages(const std::vector<std::string>& stageFi
   return programs;
 }
 
-void buildAllPrograms(BuildProgress progress) {
+void buildAllPrograms(BuildProgress progress, const ProgramSet& used) {
   uint32_t cursor = 0;
   for (int32_t p = 0; p < programCount; ++p) {
-    buildProgram(p, cursor);
+    BuildFault fault;
+    if (!tryBuildProgram(p, cursor, fault)) {
+      if (used.test(static_cast<std::size_t>(p))) failBuild(fault);
+      // Nothing draws it, so the show goes on; a reload that fixes the file
+      // builds it then.
+      platform::say(platform::MessageLevel::Warning, "%s (program %d; the show does not use it and plays on)",
+                    printableName(fault.line).c_str(), p);
+    }
     refreshUniformLocations(p);
     if (progress) progress(static_cast<uint32_t>(p), programCount);
   }
   if (progress)
     for (uint32_t k = 0; k < 72; k += 3) progress(60 + k, 60);
+}
+
+ProgramSet programsUsedBy(const NodeGraph& shown) {
+  ProgramSet used;
+  for (int32_t n = 0; n < shown.nodes.size(); ++n) {
+    auto* node = dynamic_cast<ProgramNode*>(shown.nodes[n]);
+    if (!node) continue;
+    // A program fed through a link could be any of them.
+    if (node->inputs[node->programInput()].link >= 0) return everyProgram;
+    const int32_t program = node->programIndex();
+    if (program >= 0 && program < programCount) used.set(static_cast<std::size_t>(program));
+  }
+  return used;
 }
 
 void recordActiveUniforms(GLuint program, UniformLocationList& list) {

@@ -469,14 +469,22 @@ constexpr const PixelPattern* pixelPattern(int32_t program) {
   return nullptr;
 }
 
-// One step of buildProgram each: a stage that does not compile (its log placed
-// in the files and lines people edit) or a program
-// that does not link ends the process with exit code 1, naming the program,
-// the stage and the info log. `program` is the index the messages name.
-// `define` (a line, or null) goes right after the source's first line, where
-// GLSL wants #version to stay.
-GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source, const char* define = nullptr);
-void linkProgram(int32_t program, GLuint object);
+// A build that did not come about. `what` is its first line as start-up
+// ends with it ("program 8: the fragment stage 08_AddInputs.frag.glsl does
+// not compile at lib/filterInputs.glsl:3"), `log` what follows (the
+// compiler's log, placed in the files and lines people edit; empty for a
+// fault in reading the folder, which is one line), and `line` the fault in
+// one line without the program ("lib/filterInputs.glsl:3:20: error: ...").
+struct BuildFault {
+  std::string what, log, line;
+};
+
+// One step of buildProgram each, naming `program` in the fault. `define` (a
+// line, or null) goes right after the source's first line, where GLSL wants
+// #version to stay. A stage that does not compile, or has no source, gives 0.
+GLuint compileStage(int32_t program, const ShaderStage& stage, const char* source, const char* define,
+                    BuildFault& fault);
+bool linkProgram(int32_t program, GLuint object, BuildFault& fault);
 
 // As compileStage, for builds that something else can stand in for: a stage
 // that does not compile (or has no source) gives 0 and its info log in `log`,

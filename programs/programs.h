@@ -2,6 +2,7 @@
 // parameters to them. Nodes name a program only by its index, 0 to 47.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "graph/node.h"
 
 class ProgramNode;
+struct NodeGraph;
 
 constexpr int programCount = 48;
 constexpr int32_t maxSpecialised = 8;
@@ -18,11 +20,22 @@ constexpr int32_t maxSpecialised = 8;
 // steps; start-up passes the loading screen here.
 using BuildProgress = void (*)(uint32_t step, uint32_t steps);
 
+// A set of programs by index.
+using ProgramSet = std::bitset<programCount>;
+inline constexpr ProgramSet everyProgram{~0ULL};
+
+// The programs the nodes of `shown` draw with (every one when a node's program
+// is fed through a link).
+ProgramSet programsUsedBy(const NodeGraph& shown);
+
 // Compiles and links every program in index order, recording each program's
 // active uniform locations and reporting progress after each (null: none). A
-// stage that fails to compile or a program that fails to link ends the
-// process with exit code 1 after reporting it.
-void buildAllPrograms(BuildProgress progress = nullptr);
+// stage of a program in `used` that fails to compile (or cannot be read), or
+// such a program that fails to link, ends the process with exit code 1 after
+// reporting it. Any other program that fails is said in one line and left
+// without a build (programObject 0, which binds and draws nothing), since
+// nothing draws it.
+void buildAllPrograms(BuildProgress progress = nullptr, const ProgramSet& used = everyProgram);
 
 // Compiles the stages from stage-table entry `cursor` on, attaches them in
 // order, links them as the given program and makes it current; the cursor

@@ -29,10 +29,10 @@ int32_t variantCounts[programCount];
 GLuint patternObjects[programCount];
 
 // The build of a program's pixel pattern: its general stages, with the
-// fragment stage compiled again as PATTERN_PASS.
-void buildPattern(int32_t program) {
+// fragment stage compiled again as PATTERN_PASS; false when it does not build.
+bool buildPattern(int32_t program, BuildFault& fault) {
   patternObjects[program] = 0;
-  if (!pixelPattern(program)) return;
+  if (!pixelPattern(program)) return true;
   const uint32_t first = firstStage(program);
   const GLuint object = glCreateProgram();
   for (int32_t s = 0; s < stageCounts[program]; ++s) {
@@ -41,12 +41,20 @@ void buildPattern(int32_t program) {
       glAttachShader(object, generalStage(program, s));
       continue;
     }
-    const GLuint pattern = compileStage(program, stage, shaderSource(stage.file), "#define PATTERN_PASS\n");
+    const GLuint pattern = compileStage(program, stage, shaderSource(stage.file), "#define PATTERN_PASS\n", fault);
+    if (!pattern) {
+      glDeleteProgram(object);
+      return false;
+    }
     glAttachShader(object, pattern);
     glDeleteShader(pattern);  // goes with the program
   }
-  linkProgram(program, object);
+  if (!linkProgram(program, object, fault)) {
+    glDeleteProgram(object);
+    return false;
+  }
   patternObjects[program] = object;
+  return true;
 }
 
 // A scalar uniform's declaration in a stage's source:
@@ -176,10 +184,11 @@ GLuint linkSpecialised(int32_t program, const std::string& source) {
 
 }  // namespace
 
-void startSpecialisedBuilds(int32_t program, GLuint object) {
-  buildPattern(program);
+bool startSpecialisedBuilds(int32_t program, GLuint object, BuildFault* fault) {
+  BuildFault ignored;
   generalVariants[program] = ProgramVariant{object, 0, {}};
   variantCounts[program] = 0;
+  return buildPattern(program, fault ? *fault : ignored);
 }
 
 void dropSpecialisedBuilds(int32_t program) {
@@ -189,6 +198,7 @@ void dropSpecialisedBuilds(int32_t program) {
     if (object && object != general) glDeleteProgram(object);
   }
   variantCounts[program] = 0;
+  generalVariants[program] = ProgramVariant{0, 0, {}};
   if (patternObjects[program]) glDeleteProgram(patternObjects[program]);
   patternObjects[program] = 0;
 }
@@ -214,7 +224,11 @@ const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValu
   if (variantCounts[programIndex] == maxVariants) return general;
 
   const uint32_t fragment = firstStage(programIndex) + static_cast<uint32_t>(stageCounts[programIndex]) - 1;
-  std::string source = shaderSource(stageTable[fragment].file);
+  // A stage file edited into a fault since the general build (--watch) has
+  // no text: that build draws until a good save builds the program again.
+  const char* text = shaderSource(stageTable[fragment].file);
+  if (!text) return general;
+  std::string source = text;
   ProgramVariant variant{0, 0, {}};
   for (int32_t k = 0; k < listedCount; ++k)
     if (compileIn(source, listed[k])) variant.values[variant.count++] = listed[k];

@@ -13,8 +13,10 @@ GLuint generalStage(int32_t program, int32_t stage);
 // Called once a program's general build has linked as `object`: builds its
 // pixel pattern, if it has one, and starts its cache of specialised builds
 // afresh, since those of an earlier build (or context) are not this one's.
-void startSpecialisedBuilds(int32_t program, GLuint object);
+// False, with the fault when asked for it, when the pattern does not build;
+// the program then has no pattern build.
+bool startSpecialisedBuilds(int32_t program, GLuint object, BuildFault* fault = nullptr);
 
 // Deletes the specialised builds and the pattern build of a program that is
-// about to be built again in the same context.
+// about to be built again in the same context, or that has no build.
 void dropSpecialisedBuilds(int32_t program);

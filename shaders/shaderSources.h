@@ -18,9 +18,14 @@ struct EmbeddedShaderFile {
 // The embedded folder, ended by an entry with a null name.
 extern const EmbeddedShaderFile embeddedShaderFiles[];
 
-// Builds from the folder `folder` from now on; a file missing there is
-// taken from the embedded folder, said once on stderr. False with a reason
-// when `folder` is not a readable folder.
+// Builds from the folder `folder` from now on. A file of the embedded folder
+// that is missing there is taken from the embedded one; the files missing at
+// the first build are said in one line, as a count. A file there that the
+// player cannot take (unreadable, not a regular file, larger than it reads,
+// or a link that leads out of `folder`) is taken from the embedded folder
+// too, said in one line once per file; one the embedded folder lacks leaves
+// the stages that include it without text. False with a reason when `folder`
+// is not a readable folder.
 bool useShaderFolder(const std::string& folder, std::string& error);
 
 // The folder on disk in use; empty for the embedded one.

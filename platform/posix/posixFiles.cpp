@@ -24,7 +24,7 @@ FileStatus openRegularFile(const char* path, OpenFile& file) {
   if (stat(path, &info) != 0) return FileStatus::Missing;
   if (!isRegularFile(info)) return FileStatus::NotAFile;
   std::FILE* opened = std::fopen(path, "rb");
-  if (!opened) return FileStatus::Missing;
+  if (!opened) return FileStatus::Unreadable;  // there, but not for this user
   if (fstat(fileno(opened), &info) != 0 || !isRegularFile(info)) {
     std::fclose(opened);
     return FileStatus::NotAFile;  // replaced since the check above

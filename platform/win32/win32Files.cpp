@@ -12,7 +12,11 @@ FileStatus openRegularFile(const char* path, OpenFile& file) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FileStatus::NotAFile;
   const HANDLE handle =
       CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FileStatus::Missing;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileStatus::Missing
+                                                                          : FileStatus::Unreadable;
+  }
   // Pipes and devices (CON, NUL, COM1) open as files do but have no length.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);

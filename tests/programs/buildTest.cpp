@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,25 +154,98 @@ TEST(ProgramBuildTest, LogsAreReadOnlyAfterAFailureAndOnlyAsLongAsTheyAre) {
   }
 }
 
-// A broken or absent stage, or a program that does not link, ends start-up
-// with exit code 1 and names itself.
-TEST(ProgramBuildDeathTest, FailedCompileOrLinkEndsStartUp) {
+// A broken or absent stage, or a program that does not link, is a fault that
+// names the program, the stage and the log, and gives nothing half-built.
+TEST(ProgramBuildTest, FailedCompileOrLinkNamesItself) {
+  ASSERT_TRUE(useHeadlessGl());
+  BuildFault fault;
+  EXPECT_EQ(compileStage(3, {GL_COMPUTE_SHADER, "03_Broken.comp.glsl"},
+                         "#version 430\nvoid main() { undeclared = 1; }\n", nullptr, fault),
+            0u);
+  EXPECT_EQ(fault.what, "program 3: the compute stage 03_Broken.comp.glsl does not compile");
+  EXPECT_NE(fault.log.find("undeclared"), std::string::npos) << fault.log;
+  EXPECT_NE(fault.line.find("undeclared"), std::string::npos) << fault.line;
+  EXPECT_EQ(fault.line.find('\n'), std::string::npos) << fault.line;
+
+  const GLuint program = glCreateProgram();
+  const GLuint shader = compileStage(9, {GL_FRAGMENT_SHADER, "09_Broken.frag.glsl"},
+                                     "#version 430\nvoid missing();\nvoid main() { missing(); }\n", nullptr, fault);
+  ASSERT_NE(shader, 0u);
+  glAttachShader(program, shader);
+  EXPECT_FALSE(linkProgram(9, program, fault));
+  EXPECT_EQ(fault.what, "program 9 does not link");
+  EXPECT_NE(fault.log.find("missing"), std::string::npos) << fault.log;
+  glDeleteProgram(program);
+  glDeleteShader(shader);
+
+  EXPECT_EQ(compileStage(12, {GL_FRAGMENT_SHADER, "12_Absent.frag.glsl"}, shaderSource("12_Absent.frag.glsl"), nullptr,
+                         fault),
+            0u);
+  EXPECT_EQ(fault.what, "program 12: the fragment stage 12_Absent.frag.glsl is not in the build");
+  EXPECT_TRUE(fault.log.empty());
+}
+
+// A program that fails ends start-up (exit code 1, its line and log) when
+// the show uses it; otherwise it is said in one line and left without a
+// build, which draws nothing, and the others build.
+TEST(ProgramBuildDeathTest, FailedProgramEndsStartUpOnlyWhenTheShowUsesIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brantivo-build-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string stage = stageTable[firstStage(12) + 1].file;
+  std::ofstream(folder / stage) << "#version 430\nvoid main() { undeclared = 1; }\n";
+  // Only the children build from the folder; this process keeps the built-in one.
+  const auto useFolder = [&folder] {
+    std::string error;
+    if (!useShaderFolder(folder.string(), error) || !useHeadlessGl()) std::exit(2);
+  };
+  ProgramSet allBut12 = everyProgram;
+  allBut12.reset(12);
   EXPECT_EXIT(
       {
-        useHeadlessGl();
-        compileStage(3, {GL_COMPUTE_SHADER, "03_Broken.comp.glsl"}, "#version 430\nvoid main() { undeclared = 1; }\n");
+        useFolder();
+        buildAllPrograms(nullptr, everyProgram);
       },
-      testing::ExitedWithCode(1), "program 3: the compute stage 03_Broken.comp.glsl does not compile:\n.*undeclared");
+      testing::ExitedWithCode(1),
+      "program 12: the fragment stage " + stage + " does not compile at " + stage + ":2:\n.*undeclared");
   EXPECT_EXIT(
       {
-        useHeadlessGl();
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, compileStage(9, {GL_FRAGMENT_SHADER, "09_Broken.frag.glsl"},
-                                             "#version 430\nvoid missing();\nvoid main() { missing(); }\n"));
-        linkProgram(9, program);
+        useFolder();
+        buildAllPrograms(nullptr, allBut12);
+        for (int32_t p = 0; p < programCount; ++p)
+          if ((programObject(p) == 0) != (p == 12)) std::exit(3);
+        if (patternProgramObject(17) == 0 || uniformLocationList(12)->size() != 0) std::exit(4);
+        std::exit(0);
       },
-      testing::ExitedWithCode(1), "program 9 does not link:\n.*missing");
-  EXPECT_EXIT(compileStage(12, {GL_FRAGMENT_SHADER, "12_Absent.frag.glsl"}, shaderSource("12_Absent.frag.glsl")),
-              testing::ExitedWithCode(1), "program 12: the fragment stage 12_Absent.frag.glsl is not in the build");
+      testing::ExitedWithCode(0),
+      "brantivo: " + stage +
+          ":2:[0-9()]*: error: .*undeclared.* \\(program 12; the show does not use it and plays on\\)");
+  std::filesystem::remove_all(folder);
+}
+
+// Under --watch a stage file can turn bad after its program was built; a
+// specialised build asked for then has no text to start from, and the general
+// build draws (it once took a null text as a string and ended the player).
+TEST(ProgramBuildDeathTest, SpecialisedBuildOfAStageEditedIntoAFaultIsTheGeneralOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brantivo-variant-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const Specialisable& entry = specialisables[0];
+  const std::string stage = stageTable[firstStage(entry.program) + stageCounts[entry.program] - 1].file;
+  const auto buildThenBreak = [&] {
+    std::string error;
+    if (!useShaderFolder(folder.string(), error) || !useHeadlessGl()) std::exit(2);
+    uint32_t cursor = firstStage(entry.program);
+    buildProgram(entry.program, cursor);
+    std::ofstream(folder / stage) << "#version 430\n#include \"../outside\"\n";
+    forgetShaderFile(stage);
+    SpecialisedValue value{entry.locations[0], {}};
+    value.value.f = 0.25f;
+    const ProgramVariant& variant = programVariant(entry.program, &value, 1);
+    std::exit(variant.object == programObject(entry.program) && variant.count == 0 ? 0 : 3);
+  };
+  EXPECT_EXIT(buildThenBreak(), testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(folder);
 }
