@@ -7,6 +7,7 @@
 #include <new>
 
 #include "gl/glFunctions.h"
+#include "graph/evaluation.h"
 #include "platform/platform.h"
 #include "programs/programTable.h"
 #include "programs/variants.h"
@@ -257,6 +258,7 @@ bool rebuildProgram(int32_t program, std::string& error) {
   programObjects[program] = object;
   startSpecialisedBuilds(program, object);
   refreshUniformLocations(program);
+  markProgramUsersDirty(program);
   return true;
 }
 
