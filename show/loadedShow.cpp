@@ -1,5 +1,6 @@
 #include "show/loadedShow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -97,14 +98,20 @@ bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::strin
   ChosenShow facts;
   facts.path = path;
   facts.files = {path};
+  // Each file once, and no more bytes in all than a few of the largest
+  // pictures: an image node reads its file itself when it is not among them.
+  std::size_t budget = std::size_t{2} * (maxPictureFileMegabytes << 20);
   for (show::NodeSpec& node : project.nodes)
     if (nodeTraitsOf(node.typeCode)->data == NodeData::file) {
       node.text = folder + node.text;  // read by this name
+      const bool readAlready = std::find(facts.files.begin(), facts.files.end(), node.text) != facts.files.end();
       facts.files.push_back(node.text);
       PreparedShow::Picture picture{node.text};
-      if (platform::readWholeFile(node.text.c_str(), maxPictureFileMegabytes << 20, picture.data, picture.size) ==
-          platform::FileStatus::Ok)
+      if (!readAlready && platform::readWholeFile(node.text.c_str(), std::min(maxPictureFileMegabytes << 20, budget),
+                                                  picture.data, picture.size) == platform::FileStatus::Ok) {
+        budget -= picture.size;
         prepared.pictures.push_back(std::move(picture));
+      }
     }
   facts.musicFile = folder + document->music;
   facts.beatsPerMinute = document->beatsPerMinute;
