@@ -6,6 +6,9 @@
 //   ./build/benchmarks/brantivo_reload_benchmark [WxH] [edits] [SHOW]   (default 640x360, 10, the shipped show)
 // A small SHOW (a copy is edited) separates the reload's own latency from the
 // time llvmpipe takes to draw a frame of the shipped show.
+// Then a 10 MB save of the show file: the longest frame while the worker
+// reads it, against the frame that read it on the frame's thread before
+// (replaceShow, the one-call reload, as the frame loop once called it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,6 +64,36 @@ void timeEdit(const fs::path& path, const char* comment, EditTimes& times) {
       return;
     }
   }
+}
+
+// About 10 MB: a small show and 250,000 value nodes, far more than a show
+// may hold, so it is refused once it has been read whole.
+void writeLargeShow(const std::string& path) {
+  std::string text = R"({"brantivoShow": 1, "music": "none.ogg", "endTime": 100, "nodes": [)";
+  for (int k = 0; k < 250000; ++k) text += std::string(k ? ",\n" : "") + R"({"type": "ValueNode", "inputs": [0.5]})";
+  std::ofstream(path, std::ios::binary) << text << "]}";
+}
+
+struct LargeSave {
+  double longestFrame = 0;  // ms, file changes taken and a frame drawn
+  double untilSaid = 0;     // ms from the save to its fault
+  int frames = 0;
+};
+
+LargeSave timeLargeSave(const std::string& showFile) {
+  const int before = reloadCounts().faults;
+  writeLargeShow(showFile);
+  const auto saved = Clock::now();
+  LargeSave result;
+  while (reloadCounts().faults == before) {
+    const auto start = Clock::now();
+    applyFileChanges();
+    frame();
+    result.longestFrame = std::max(result.longestFrame, milliseconds(Clock::now() - start));
+    ++result.frames;
+  }
+  result.untilSaid = milliseconds(Clock::now() - saved);
+  return result;
 }
 
 double median(std::vector<double> v) {
@@ -128,6 +161,19 @@ int main(int argc, char** argv) {
   report("36_ColorGrade.frag.glsl -> frame", stage, stagePrograms);
   report("lib/sky.glsl -> frame", library, libraryPrograms);
   std::printf("render targets the new graph took over from the old one: %d\n", targetsReused);
+
+  const std::string kept = showFile + ".kept";
+  fs::copy_file(showFile, kept, fs::copy_options::overwrite_existing);
+  const LargeSave large = timeLargeSave(showFile);
+  const auto start = Clock::now();
+  std::string refused;
+  const bool read = replaceShow(showFile, refused);
+  const double onTheFrame = milliseconds(Clock::now() - start);
+  std::printf("a 10 MB save (refused once read): %d frames drawn in the %.0f ms until its fault\n", large.frames,
+              large.untilSaid);
+  std::printf("%-34s %8.1f\n", "longest frame, read on the worker", large.longestFrame);
+  std::printf("%-34s %8.1f%s\n", "the frame that read it itself", onTheFrame, read ? " (read as good!)" : "");
+  fs::rename(kept, showFile);
   fs::remove(showFile);
   fs::remove_all(folder);
   return 0;

@@ -102,6 +102,14 @@ void forgetHistories() {
   frameCounter = 0;
 }
 
+void markProgramUsersDirty(int32_t program) {
+  if (!graph) return;
+  for (int32_t i = 0; i < graph->nodes.size(); ++i) {
+    auto* n = dynamic_cast<ProgramNode*>(graph->nodes[i]);
+    if (n && n->programIndex() == program) n->dirty = true;
+  }
+}
+
 void setEvaluationObserver(EvaluationObserver* watcher) { observer = watcher; }
 
 void resetFrameFlags() {

@@ -14,6 +14,11 @@ void runFrame();
 // (Node::forgetHistory) and runs, and frameCounter starts again from 0.
 void forgetHistories();
 
+// Every node that runs program `program` runs at the next frame, and what
+// reads it after it through the usual change tracking: a program built again
+// draws something else from the same inputs.
+void markProgramUsersDirty(int32_t program);
+
 // Brings one node up to date in the current frame: its sources first, then its
 // own work if something it depends on changed.
 void evaluateNode(int32_t index);

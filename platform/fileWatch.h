@@ -3,7 +3,10 @@
 // closed, or moved or renamed into a watched folder (editors that save by
 // writing a temporary file and renaming it over the old one). Events are
 // reported as they come; deciding when a file is final (debouncing) is the
-// caller's.
+// caller's. A watched folder that is deleted or moved away is reported once
+// and no longer watched; a folder made in (or moved into) a watched folder is
+// reported as a change of its path, so a caller that watches a folder's
+// parent sees it come back.
 #pragma once
 
 #include <string>
@@ -18,8 +21,12 @@ bool offersFileWatching();
 // folder watched already is not watched twice. False with a reason.
 bool watchFolder(const std::string& folder, std::string& error);
 
-// Appends the paths ("folder/name", folder as given to watchFolder) changed
-// since the last call, without waiting.
-void takeFileChanges(std::vector<std::string>& paths);
+struct FileChanges {
+  std::vector<std::string> paths;        // "folder/name", folder as given to watchFolder
+  std::vector<std::string> foldersGone;  // as given to watchFolder; watchFolder may watch them again
+};
+
+// Appends the changes since the last call, without waiting.
+void takeFileChanges(FileChanges& changes);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "gl/glFunctions.h"
+#include "graph/evaluation.h"
 #include "graph/graph.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
@@ -299,6 +300,7 @@ bool rebuildProgram(int32_t program, std::string& error) {
   programObjects[program] = object;
   startSpecialisedBuilds(program, object);
   refreshUniformLocations(program);
+  markProgramUsersDirty(program);
   return true;
 }
 

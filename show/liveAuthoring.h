@@ -17,8 +17,15 @@ void startWatching(const std::string& showPath);
 // Whether startWatching ran.
 bool watchingFiles();
 
-// Takes the file changes since the last frame and reloads what is final.
+// Takes the file changes since the last frame and reloads what is final. A
+// show file is read and checked on a worker thread; a later frame takes the
+// result and builds the new graph. A shader folder that is removed is said
+// once; when it comes back it is watched again and what differs is rebuilt.
 void applyFileChanges();
+
+// Whether a save of the show file is being read (or is read and waits for
+// the next frame).
+bool showSaveBeingRead();
 
 // Draws the fault of the last reload, if any, over the presented picture.
 void drawReloadFault();
@@ -28,6 +35,7 @@ void drawReloadFault();
 // reload took over from the graph before (benchmarks and tests read it).
 struct ReloadCounts {
   int reloads = 0;
+  int faults = 0;  // said
   int programsRebuilt = 0;
   int targetsReused = 0;  // by the last show reload's new graph
 };

@@ -1,5 +1,6 @@
 #include "show/loadedShow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,8 +11,11 @@
 #include "graph/graph.h"
 #include "graph/nodeTraits.h"
 #include "music/music.h"
+#include "nodes/nodeTypes.h"
+#include "nodes/picture.h"
 #include "nodes/renderTarget.h"
 #include "nodes/text.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
@@ -29,6 +33,32 @@ struct ShowFileArrays {
 ShowFileArrays chosenFile;
 ShowFileArrays previousFile;  // the file chosen before, whose graph may not be freed yet
 ChosenShow chosen;
+// The chosen show's pictures as its reading found them, until its graph
+// takes them.
+std::vector<PreparedShow::Picture> picturesRead;
+
+void release(std::vector<PreparedShow::Picture>& pictures) {
+  for (PreparedShow::Picture& picture : pictures) platform::releaseFile(picture.data);
+  pictures.clear();
+}
+
+// Each image node takes the bytes read for its file, so that nothing of a
+// reloaded show is read on the frame's thread; a node left without them
+// reads the file itself.
+void handPicturesToImageNodes() {
+  for (int32_t n = 0; n < graph->nodes.size() && !picturesRead.empty(); ++n) {
+    auto* image = dynamic_cast<ImageNode*>(graph->nodes[n]);
+    if (!image || image->fileData || !image->fileName) continue;
+    for (auto picture = picturesRead.begin(); picture != picturesRead.end(); ++picture)
+      if (picture->file == image->fileName) {
+        image->fileData = picture->data;
+        image->fileSize = picture->size;
+        picturesRead.erase(picture);
+        break;
+      }
+  }
+  release(picturesRead);
+}
 
 ChosenShow embeddedShow() {
   ChosenShow facts;
@@ -45,6 +75,7 @@ void buildGraph() {
   if (!graph) platform::fatalError("out of memory for the node graph");
   // The font is made once, where the loader's order puts it, and kept.
   loadProjectFrom(chosenProjectStreams(), textFontListBase ? nullptr : createTextFont);
+  handPicturesToImageNodes();
 }
 
 }  // namespace
@@ -54,7 +85,12 @@ const ChosenShow& chosenShow() {
   return chosen;
 }
 
-bool chooseShowFile(const std::string& path, std::string& error) {
+PreparedShow::PreparedShow() = default;
+PreparedShow::PreparedShow(PreparedShow&&) noexcept = default;
+PreparedShow& PreparedShow::operator=(PreparedShow&&) noexcept = default;
+PreparedShow::~PreparedShow() { release(pictures); }
+
+bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::string& error) {
   auto document = std::make_unique<show::ShowDocument>();
   if (!show::readShowFile(path, *document, error)) return false;
   const std::string folder = show::showFolderPrefix(path);
@@ -62,20 +98,46 @@ bool chooseShowFile(const std::string& path, std::string& error) {
   ChosenShow facts;
   facts.path = path;
   facts.files = {path};
+  // Each file once, and no more bytes in all than a few of the largest
+  // pictures: an image node reads its file itself when it is not among them.
+  std::size_t budget = std::size_t{2} * (maxPictureFileMegabytes << 20);
   for (show::NodeSpec& node : project.nodes)
     if (nodeTraitsOf(node.typeCode)->data == NodeData::file) {
       node.text = folder + node.text;  // read by this name
+      const bool readAlready = std::find(facts.files.begin(), facts.files.end(), node.text) != facts.files.end();
       facts.files.push_back(node.text);
+      PreparedShow::Picture picture{node.text};
+      if (!readAlready && platform::readWholeFile(node.text.c_str(), std::min(maxPictureFileMegabytes << 20, budget),
+                                                  picture.data, picture.size) == platform::FileStatus::Ok) {
+        budget -= picture.size;
+        prepared.pictures.push_back(std::move(picture));
+      }
     }
   facts.musicFile = folder + document->music;
   facts.beatsPerMinute = document->beatsPerMinute;
   facts.endTime = document->project.endTime;
+  prepared.arrays = std::make_unique<show::SerializedProject>(show::serialize(project));
+  prepared.document = std::move(document);
+  prepared.facts = std::move(facts);
+  return true;
+}
+
+void choosePreparedShow(PreparedShow&& prepared) {
   previousFile = std::move(chosenFile);
-  chosenFile.arrays = std::make_unique<show::SerializedProject>(show::serialize(project));
-  chosenFile.document = std::move(document);
-  chosen = std::move(facts);
+  chosenFile.arrays = std::move(prepared.arrays);
+  chosenFile.document = std::move(prepared.document);
+  chosen = std::move(prepared.facts);
+  release(picturesRead);
+  picturesRead = std::move(prepared.pictures);
+  prepared.pictures.clear();
   setMusicFile(chosen.musicFile.c_str());
   setMusicTempo(chosen.beatsPerMinute);
+}
+
+bool chooseShowFile(const std::string& path, std::string& error) {
+  PreparedShow prepared;
+  if (!prepareShowFile(path, prepared, error)) return false;
+  choosePreparedShow(std::move(prepared));
   return true;
 }
 
@@ -85,10 +147,16 @@ void loadShow() {
 }
 
 bool replaceShow(const std::string& path, std::string& error) {
-  if (!chooseShowFile(path, error)) return false;
+  PreparedShow prepared;
+  if (!prepareShowFile(path, prepared, error)) return false;
+  replaceShowWith(std::move(prepared));
+  return true;
+}
+
+void replaceShowWith(PreparedShow&& prepared) {
+  choosePreparedShow(std::move(prepared));
   keepTargetsForReuse();
   buildGraph();
-  return true;
 }
 
 ProjectStreams chosenProjectStreams() {

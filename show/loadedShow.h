@@ -10,10 +10,17 @@
 // file through the music's own setters when a show is chosen.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graph/loader.h"
+
+namespace show {
+struct ShowDocument;
+struct SerializedProject;
+}  // namespace show
 
 // What the chosen show is, whatever it came from.
 struct ChosenShow {
@@ -26,6 +33,38 @@ struct ChosenShow {
 
 // The show chosen: the embedded one until chooseShowFile chose a file.
 const ChosenShow& chosenShow();
+
+// A show file read and checked but not chosen yet: its document, the arrays
+// a graph is built from and its pictures' bytes. Reading one touches nothing
+// of the loaded show, the clock or GL, so a worker thread can make it while
+// the show plays; only choosing it belongs to the frame's thread.
+struct PreparedShow {
+  PreparedShow();
+  ~PreparedShow();
+  PreparedShow(PreparedShow&&) noexcept;
+  PreparedShow& operator=(PreparedShow&&) noexcept;
+
+  // A picture file as read, handed to the image node that names it when the
+  // graph is built; one that could not be read is left for the node, which
+  // reads it and says what is wrong as it always does.
+  struct Picture {
+    std::string file;
+    unsigned char* data = nullptr;  // platform::readWholeFile's block
+    std::size_t size = 0;
+  };
+
+  ChosenShow facts;
+  std::unique_ptr<show::ShowDocument> document;
+  std::unique_ptr<show::SerializedProject> arrays;
+  std::vector<Picture> pictures;
+};
+
+// Reads and checks the show file at `path` and its pictures into `prepared`,
+// on any thread. False with the file's one-line fault.
+bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::string& error);
+
+// Makes a prepared show the chosen show, as chooseShowFile does after reading.
+void choosePreparedShow(PreparedShow&& prepared);
 
 // Reads and checks a show file, then makes it the chosen show: the clock
 // takes its tempo and its music file, the pictures are read from its folder.
@@ -48,6 +87,10 @@ void loadShow();
 // the programs and the music play on. On a fault the loaded show plays on
 // unchanged: false with the one line.
 bool replaceShow(const std::string& path, std::string& error);
+
+// The second half of replaceShow, for a show prepared elsewhere (a worker
+// thread): chooses it and builds its graph, which cannot fail.
+void replaceShowWith(PreparedShow&& prepared);
 
 // The arrays the chosen show's graph is built from.
 ProjectStreams chosenProjectStreams();

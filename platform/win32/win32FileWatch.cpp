@@ -1,7 +1,9 @@
 // The Win32 backend of fileWatch.h: ReadDirectoryChangesW on each folder,
 // overlapped, its result taken without waiting between frames. Windows
 // reports writes as they happen (there is no "closed after writing" notice),
-// so the caller's quiet time is what tells a finished save.
+// so the caller's quiet time is what tells a finished save. A folder that is
+// deleted or moved away fails its pending read; it is then reported gone and
+// its watch closed.
 #include <windows.h>
 
 #include <memory>
@@ -21,8 +23,10 @@ struct FolderWatch {
 
 std::vector<std::unique_ptr<FolderWatch>> watches;
 
-// A write, a new file, or a file renamed into the folder.
-constexpr DWORD watchedChanges = FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_FILE_NAME;
+// A write, a new file, or a file renamed into the folder; a new folder, which
+// may be a watched folder coming back.
+constexpr DWORD watchedChanges = FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
 
 bool askForChanges(FolderWatch& w) {
   ResetEvent(w.overlapped.hEvent);
@@ -75,13 +79,31 @@ bool watchFolder(const std::string& folder, std::string& error) {
   return true;
 }
 
-void takeFileChanges(std::vector<std::string>& paths) {
-  for (const auto& w : watches) {
+void closeWatch(FolderWatch& w) {
+  CancelIo(w.directory);
+  CloseHandle(w.overlapped.hEvent);
+  CloseHandle(w.directory);
+}
+
+void takeFileChanges(FileChanges& changes) {
+  for (auto it = watches.begin(); it != watches.end();) {
+    FolderWatch& w = **it;
     DWORD bytes = 0;
-    if (!GetOverlappedResult(w->directory, &w->overlapped, &bytes, FALSE)) continue;  // still waiting
-    // No bytes: more changed than the buffer held; the names are lost.
-    takeNotices(*w, bytes, paths);
-    askForChanges(*w);
+    bool gone = false;
+    if (GetOverlappedResult(w.directory, &w.overlapped, &bytes, FALSE)) {
+      // No bytes: more changed than the buffer held; the names are lost.
+      takeNotices(w, bytes, changes.paths);
+      gone = !askForChanges(w);
+    } else {
+      gone = GetLastError() != ERROR_IO_INCOMPLETE;  // anything but still waiting
+    }
+    if (!gone) {
+      ++it;
+      continue;
+    }
+    changes.foldersGone.push_back(w.folder);
+    closeWatch(w);
+    it = watches.erase(it);
   }
 }
 

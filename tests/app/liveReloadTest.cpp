@@ -1,7 +1,8 @@
 // --watch with a real window on a private X display and real files: edits to
 // the show file and to shader files, saved in place or through a rename, are
-// on screen in the next frames; a broken save keeps the last good version and
-// draws its fault over the picture; the next good save clears it.
+// on screen in the next frames, paused or not; a broken save keeps the last
+// good version and draws its fault over the picture; the next good save
+// clears it. A shader folder removed and made again is watched again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +33,25 @@ std::string clearShow(const char* colour, const char* output = "window") {
                      {"type": "int", "mirror": 6}]}]})";
 }
 
+// A show whose window is drawn red by program SolidColor, from inputs that
+// never change.
+std::string solidColourShow() {
+  return R"({"brantivoShow": 1, "music": "none.ogg", "endTime": 100000, "output": "window", "nodes": [
+    {"id": "window", "type": "ScreenPassNode",
+     "inputs": [{"type": "program", "value": "SolidColor"}, 1, 0, 0, 1,
+                {"type": "framebuffer", "link": -31337, "value": 0},
+                {"type": "int", "value": 1920}, {"type": "int", "value": 810}],
+     "outputs": [{"type": "framebuffer", "mirror": 5}, {"type": "int", "mirror": 6}, {"type": "int", "mirror": 7}]}]})";
+}
+
+// SolidColor's stage, drawing its colour's channels in another order.
+std::string solidColourStage(const char* channels) {
+  return std::string(
+             "#version 430\n#include \"prelude.glsl\"\nlayout(location = 0) out vec4 out0;\n"
+             "layout(location = 200) uniform vec4 color = vec4(1.0, 0.0, 1.0, 1.0);\nvoid main() {\n  out0 = color.") +
+         channels + ";\n}\n";
+}
+
 struct Rgb {
   int r, g, b;
 };
@@ -60,8 +80,12 @@ class LiveReload : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     folder = freshFolder("live-reload");
-    std::ofstream(folder / "show.json") << clearShow("1, 0, 0");
     ASSERT_EQ(runPlayer("--export-shaders " + (folder / "shaders").string()).exitCode, 0);
+  }
+
+  // Starts the player on `show` with the exported shader folder, watching both.
+  void start(const std::string& show) {
+    std::ofstream(folder / "show.json") << show;
     player = std::make_unique<WindowedPlayer>(display, folder);
     ASSERT_TRUE(player->start("--mode 320x180 --windowed --audio none --show show.json --shaders shaders --watch"));
     // A busy machine can take long to open a window, so the log says when
@@ -110,6 +134,7 @@ bool near(Rgb c, int r, int g, int b) {
 }
 
 TEST_F(LiveReload, ShowEditsAppearABrokenSaveKeepsTheLastShowAndShowsItsFault) {
+  ASSERT_NO_FATAL_FAILURE(start(clearShow("1, 0, 0")));
   Screen s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 255, 0, 0); });
   ASSERT_TRUE(near(lowerMiddle(s), 255, 0, 0)) << "the first show is not on screen";
   EXPECT_EQ(s.faultTextPixels(left, top), 0);
@@ -137,6 +162,7 @@ TEST_F(LiveReload, ShowEditsAppearABrokenSaveKeepsTheLastShowAndShowsItsFault) {
 }
 
 TEST_F(LiveReload, ShaderEditsRebuildOnlyTheirProgramsAndAFaultNamesTheIncludedFile) {
+  ASSERT_NO_FATAL_FAILURE(start(clearShow("1, 0, 0")));
   std::ofstream(folder / "shaders" / "45_SolidColor.frag.glsl", std::ios::app) << "// edited\n";
   ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 1)) << log();
 
@@ -161,6 +187,65 @@ TEST_F(LiveReload, ShaderEditsRebuildOnlyTheirProgramsAndAFaultNamesTheIncludedF
   ASSERT_TRUE(waitForLog("reloaded lib/filterInputs.glsl", 1)) << log();
   s = waitForScreen([&](const Screen& s) { return s.faultTextPixels(left, top) == 0; });
   EXPECT_EQ(s.faultTextPixels(left, top), 0) << "the fault stays after a good save";
+}
+
+// A rebuilt program draws again at once, though the show is paused and its
+// node's inputs never change.
+TEST_F(LiveReload, AShaderEditRedrawsAPausedShow) {
+  ASSERT_NO_FATAL_FAILURE(start(solidColourShow()));
+  Screen s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 255, 0, 0); });
+  ASSERT_TRUE(near(lowerMiddle(s), 255, 0, 0)) << "the show is not on screen";
+  player->key("space");
+  ASSERT_TRUE(waitForLog("paused at beat", 1)) << log();
+
+  std::ofstream(folder / "shaders" / "45_SolidColor.frag.glsl") << solidColourStage("brga");
+  ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 1)) << log();
+  s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 0, 255, 0); });
+  EXPECT_TRUE(near(lowerMiddle(s), 0, 255, 0)) << "the paused picture did not change";
+}
+
+// The shader folder removed is said once (not once more for lib/), the show
+// plays on; made again, it is watched again and what differs is rebuilt,
+// and later edits are seen as before. A folder moved away is removed too.
+TEST_F(LiveReload, AShaderFolderRemovedAndMadeAgainIsWatchedAgain) {
+  ASSERT_NO_FATAL_FAILURE(start(solidColourShow()));
+  ASSERT_TRUE(waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 255, 0, 0); }).width);
+  const fs::path shaders = folder / "shaders";
+  fs::remove_all(shaders);
+  ASSERT_TRUE(waitForLog("watched folder shaders was removed", 1)) << log();
+  EXPECT_TRUE(near(lowerMiddle(capture()), 255, 0, 0)) << "the show stopped with its folder";
+
+  fs::create_directory(shaders);
+  std::ofstream(shaders / "45_SolidColor.frag.glsl") << solidColourStage("gbra");
+  ASSERT_TRUE(waitForLog("watching shaders again", 1)) << log();
+  ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 1)) << log();
+  Screen s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 0, 0, 255); });
+  EXPECT_TRUE(near(lowerMiddle(s), 0, 0, 255)) << "the folder's new file is not drawn";
+
+  std::ofstream(shaders / "45_SolidColor.frag.glsl") << solidColourStage("brga");
+  ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 2)) << log();
+  s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 0, 255, 0); });
+  EXPECT_TRUE(near(lowerMiddle(s), 0, 255, 0)) << "an edit in the folder made again is not seen";
+
+  fs::rename(shaders, folder / "moved-shaders");
+  ASSERT_TRUE(waitForLog("watched folder shaders was removed", 2)) << log();
+  fs::rename(folder / "moved-shaders", shaders);
+  ASSERT_TRUE(waitForLog("watching shaders again", 2)) << log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(occurrences(log(), "was removed"), 2u) << log();
+  EXPECT_EQ(occurrences(log(), "reloaded"), 2u) << "a folder back unchanged was rebuilt:\n" << log();
+}
+
+// The process ends at once and cleanly while a large save is still being
+// read on the worker.
+TEST_F(LiveReload, EscapeWhileALargeSaveIsReadEndsThePlayer) {
+  ASSERT_NO_FATAL_FAILURE(start(clearShow("1, 0, 0")));
+  std::string text = clearShow("1, 1, 0");
+  text.resize(text.size() - 2);
+  for (int k = 0; k < 250000; ++k) text += ",\n{\"type\": \"ValueNode\", \"inputs\": [0.5]}";
+  std::ofstream(folder / "show.json", std::ios::binary) << text << "]}";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(player->end(), 0) << log();
 }
 
 }  // namespace
