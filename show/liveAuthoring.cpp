@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gl/displayMode.h"
+#include "graph/graph.h"
 #include "show/overlay.h"
 #include "nodes/renderTarget.h"
 #include "platform/messages.h"
@@ -131,6 +132,15 @@ void takeFinishedShowRead() {
   watch.faults.erase("show");
   ++watch.counts.reloads;
   platform::say(platform::MessageLevel::Note, "reloaded %s", watch.showPath.c_str());
+  // A program that failed at start-up was left unbuilt because no node drew
+  // with it; the new show may, and its passes then draw nothing until the
+  // program's file is fixed.
+  const ProgramSet used = programsUsedBy(*graph);
+  for (int32_t p = 0; p < programCount; ++p)
+    if (used.test(static_cast<std::size_t>(p)) && programObject(p) == 0)
+      reportFault("program " + std::to_string(p),
+                  "the show now draws with program " + std::to_string(p) +
+                      ", which did not build; its passes draw nothing until its shader file is fixed");
 }
 
 void reloadShaderFile(const std::string& name) {

@@ -204,6 +204,23 @@ TEST_F(LiveReload, AShaderEditRedrawsAPausedShow) {
   EXPECT_TRUE(near(lowerMiddle(s), 0, 255, 0)) << "the paused picture did not change";
 }
 
+// A program broken at start-up that the show does not draw with is left
+// unbuilt; a save that draws with it says so once, and fixing the program's
+// file builds it and draws it.
+TEST_F(LiveReload, AShowSavedToDrawWithAProgramThatDidNotBuildSaysSo) {
+  const fs::path stage = folder / "shaders" / "45_SolidColor.frag.glsl";
+  std::ofstream(stage) << solidColourStage("nonsense");
+  ASSERT_NO_FATAL_FAILURE(start(clearShow("0, 0, 1")));
+  EXPECT_NE(log().find("the show does not use it and plays on"), std::string::npos) << log();
+  std::ofstream(folder / "show.json") << solidColourShow();
+  ASSERT_TRUE(waitForLog("the show now draws with program 45, which did not build", 1)) << log();
+  std::ofstream(stage) << solidColourStage("rgba");
+  ASSERT_TRUE(waitForLog("reloaded 45_SolidColor.frag.glsl (1 program)", 1)) << log();
+  const Screen s = waitForScreen([&](const Screen& s) { return near(lowerMiddle(s), 255, 0, 0); });
+  EXPECT_TRUE(near(lowerMiddle(s), 255, 0, 0)) << "the fixed program does not draw";
+  EXPECT_EQ(occurrences(log(), "which did not build"), 1u) << log();
+}
+
 // The shader folder removed is said once (not once more for lib/), the show
 // plays on; made again, it is watched again and what differs is rebuilt,
 // and later edits are seen as before. A folder moved away is removed too.
