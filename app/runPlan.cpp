@@ -14,7 +14,6 @@
 #include "render/segment.h"
 #include "shaders/shaderSources.h"
 #include "show/loadedShow.h"
-#include "show/showFile.h"
 
 namespace {
 
@@ -272,14 +271,11 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   return plan.screenshotPath.empty() || writable(Option::Screenshot, plan.screenshotPath, error);
 }
 
-// A beat given on the command line lies within the chosen show, 0 to its end,
-// and so within what the music clock reaches at the show's tempo.
+// A beat given on the command line lies within the chosen show, 0 to its end.
 bool checkBeatsInShow(const CommandLine& o, std::string& error) {
   const float end = chosenShow().endTime;
-  const double tempo = chosenShow().beatsPerMinute, latest = show::latestBeat(tempo);
-  char text[64], limit[120];
+  char text[64];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(end));
-  std::snprintf(limit, sizeof limit, "%.0f, the latest the music clock reaches at %g beats per minute", latest, tempo);
   const struct {
     Option option;
     const std::optional<double>& beat;
@@ -288,9 +284,6 @@ bool checkBeatsInShow(const CommandLine& o, std::string& error) {
                {Option::From, o.fromBeat, o.fromText},
                {Option::To, o.toBeat, o.toText},
                {Option::Loop, o.loopTo, o.loopText}};
-  for (const auto& b : beats)
-    if (b.beat && *b.beat > latest)
-      return refuse(error, nameOf(b.option) + " " + b.typed + " lies beyond beat " + limit);
   for (const auto& b : beats)
     if (b.beat && *b.beat > end)
       return refuse(error, nameOf(b.option) + " " + b.typed + " lies outside the show's beats 0 to " + text);

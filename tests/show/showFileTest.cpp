@@ -710,9 +710,9 @@ TEST_F(ShowFileOnDisk, AMissingPictureIsWarnedAtItsPlace) {
 
 namespace {
 
-// The player itself on show files: a beat on the command line that the clock
-// never reaches at the show's tempo is refused in one line; a missing
-// picture is warned at its place, and the show plays.
+// The player itself on show files: a beat on the command line lies within
+// the show's end, which lies within what the clock reaches at its tempo; a
+// missing picture is warned at its place, and the show plays.
 TEST_F(ShowFolder, ThePlayerSaysBeatLimitsAndMissingPicturesInOneLine) {
   const fs::path path = folder / "show" / "slow.json";
   write(path, R"({"brantivoShow": 1, "music": "m.ogg", "beatsPerMinute": 20, "endTime": 300, "output": null,
@@ -720,16 +720,20 @@ TEST_F(ShowFolder, ThePlayerSaysBeatLimitsAndMissingPicturesInOneLine) {
   const std::string show = " --show " + path.string();
   PlayerRun run = runPlayer("--render " + (folder / "out.wav").string() + " --to 40000" + show, "", "timeout 120");
   EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_EQ(run.output,
-            "brantivo: " + path.string() +
-                ":2:79: nodes[0] \"logo\" file: 'data/logo.png' does not exist; the picture stays black until it "
-                "does\nbrantivo: --to 40000 lies beyond beat 32460, the latest the music clock reaches at 20 beats per "
-                "minute\n");
-  run = runPlayer("--render " + (folder / "out.wav").string() + " --to 301" + show, "", "timeout 120");
-  EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_NE(run.output.find("brantivo: --to 301 lies outside the show's beats 0 to 300\n"), std::string::npos)
-      << run.output;
+  EXPECT_EQ(run.output, "brantivo: " + path.string() +
+                            ":2:79: nodes[0] \"logo\" file: 'data/logo.png' does not exist; the picture stays black "
+                            "until it does\nbrantivo: --to 40000 lies outside the show's beats 0 to 300\n");
 
+  write(path, R"({"brantivoShow": 1, "music": "m.ogg", "beatsPerMinute": 20, "endTime": 40000, "output": null,
+"nodes": []})");
+  run = runPlayer("--render " + (folder / "out.wav").string() + show, "", "timeout 120");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_EQ(run.output, "brantivo: " + path.string() +
+                            ":1:72: endTime: the end time must lie between 0 and 32460 beats, the latest the music "
+                            "clock reaches at 20 beats per minute\n");
+
+  write(path, R"({"brantivoShow": 1, "music": "m.ogg", "beatsPerMinute": 20, "endTime": 300, "output": null,
+"nodes": [{"id": "logo", "type": "ImageNode", "outputs": ["texture"], "file": "data/logo.png"}]})");
   run = runPlayer("--headless --frames 2 --mode 64x36 --audio none" + show, "", "timeout 120");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(occurrences(run.output, path.string() + ":2:79: nodes[0] \"logo\" file: 'data/logo.png' does not exist"),
