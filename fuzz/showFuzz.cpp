@@ -1,7 +1,9 @@
 // Show files: the input is the text of a show file. Whatever the bytes, the
-// reader ends with a checked show or one line naming the fault; a show it
-// accepts loads into a graph within its arrays, and writing it out and
-// reading that back gives the same arrays.
+// reader ends with a checked show or one line naming the fault; in a show it
+// accepts, the inputs that size a render target are ints (a float's bits
+// read as an int would size a texture by the billion); it loads into a graph
+// within its arrays, and writing it out and reading that back gives the same
+// arrays.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "graph/graph.h"
 #include "graph/loader.h"
+#include "graph/nodeTraits.h"
 #include "show/showFile.h"
 
 namespace {
@@ -29,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!show::parseShowText(text, "fuzz.json", read, error)) {
     if (error.empty() || error.find('\n') != std::string::npos || error.rfind("fuzz.json", 0) != 0) std::abort();
     return 0;
+  }
+  for (const show::NodeSpec& node : read.project.nodes) {
+    const NodeTraits& traits = nodeTraitsTable[node.typeCode];
+    const int32_t first = traits.targetSizeInput;
+    for (const int32_t k : {first, first < 0 ? -1 : first + 1, traits.colourTextureCountInput})
+      if (k >= 0 && k < static_cast<int32_t>(node.inputs.size()) && node.inputs[k].type != slotInt) std::abort();
   }
   const show::SerializedProject arrays = show::serialize(read.project);
   // Exactly sized copies, so that a read past any array is caught.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #if defined(__MINGW32__)
 // mingw-w64's C++ library formats with its own C99 printf (%zu and the
@@ -37,6 +38,11 @@ void say(MessageLevel level, const char* format, ...) BRANTIVO_PRINTF(2, 3);
 // it, uncut (a compiler's log, which may be long), in one piece. fatalError
 // says its reason this way.
 void sayWithDetails(MessageLevel level, const char* details, const char* format, ...) BRANTIVO_PRINTF(3, 4);
+
+// Text from outside (a file name, a key in a file) as it may go into a
+// line: control characters and DEL become \xHH escapes, so that nothing in
+// a name can break the line or drive the terminal. Everything else stays.
+std::string printable(std::string_view text);
 
 // --quiet: the progress line of a render, storyboard or join is not drawn.
 void setQuiet(bool quiet);

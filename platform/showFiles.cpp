@@ -53,6 +53,13 @@ std::string describeFolders(const std::vector<std::string>& folders) {
 
 std::string findShowFile(const std::string& name) { return findShowFileIn(name, searchFolders()); }
 
-std::string showFoldersSearched() { return describeFolders(searchFolders()); }
+// Only folders that exist are named: an installed folder that is not there
+// would send the reader looking for it.
+std::string showFoldersSearched() {
+  std::vector<std::string> present;
+  for (const std::string& folder : searchFolders())
+    if (folder.empty() || pathExists(folder)) present.push_back(folder);
+  return describeFolders(present);
+}
 
 }  // namespace platform

@@ -32,7 +32,7 @@ void useShowFolder(const std::string& folder);
 std::string findShowFile(const std::string& name);
 
 // "the current directory and /usr/share/brantivo", for the one-line reports
-// of a file that was found nowhere.
+// of a file that was found nowhere: the folders of the search that exist.
 std::string showFoldersSearched();
 
 // The same lookup over explicit folders ("" is the current directory).

@@ -76,9 +76,9 @@ for t in "${selected[@]}"; do
     ((j == 1)) || jobLog=$log.$j
     dict=()
     [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
-    # Show files: mutations of the 40 KB shipped show run at a tenth of the
-    # rate, and reach no code that a few kilobytes do not.
-    [ "$t" = showFuzz ] && dict+=(-max_len=4096)
+    # Show files: as large as the player reads one (16 MiB), as reading is
+    # linear in the size; libFuzzer still grows its inputs from small ones.
+    [ "$t" = showFuzz ] && dict+=(-max_len=16777216)
     (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs=$((runs / jobs)) -seed="$j" -close_fd_mask=2 "${dict[@]}" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" \
       "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$jobLog" 2>&1 &

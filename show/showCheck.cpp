@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <new>
 
 #include "graph/nodeTraits.h"
+#include "platform/messages.h"
 #include "programs/programTable.h"
 #include "show/jsonPosition.h"
 #include "show/showNames.h"
@@ -21,6 +23,19 @@ using json = nlohmann::json;
 struct Fault {};  // thrown once the message is written
 
 bool isUnitType(int32_t type) { return type == slotTexture || type == slotImage || type == slotBuffer; }
+
+// What an input that the node reads as a whole number in a fixed place is:
+// the size (and colour texture count) of the render target its type makes,
+// the width and height of its framebuffer triple. Null for any other input.
+const char* intInputRole(const NodeTraits& traits, int32_t k, int32_t inputCount) {
+  if (traits.targetSizeInput >= 0 && k == traits.targetSizeInput) return "the width of a render target";
+  if (traits.targetSizeInput >= 0 && k == traits.targetSizeInput + 1) return "the height of a render target";
+  if (traits.colourTextureCountInput >= 0 && k == traits.colourTextureCountInput)
+    return "the number of colour textures of a render target";
+  if (traits.takesFramebufferTriple && inputCount >= 3 && k == inputCount - 2) return "the width of a framebuffer";
+  if (traits.takesFramebufferTriple && inputCount >= 3 && k == inputCount - 1) return "the height of a framebuffer";
+  return nullptr;
+}
 
 // "an int", "a float": a slot type in a sentence.
 std::string aSlot(int32_t type) {
@@ -36,6 +51,7 @@ class ShowReader {
   std::string error;
 
   void read(const json& root, ShowDocument& show) {
+    warnings = &show.warnings;
     expectObject(root, "the show");
     allowKeys(root, {"brantivoShow", "title", "music", "beatsPerMinute", "endTime", "output", "nodes"});
     {
@@ -50,7 +66,7 @@ class ShowReader {
     }
     {
       Scope s(*this, "music");
-      show.music = relativePath(member(root, "music"));
+      show.music = relativePath(member(root, "music"), false);
     }
     if (root.contains("beatsPerMinute")) {
       Scope s(*this, "beatsPerMinute");
@@ -58,10 +74,12 @@ class ShowReader {
       if (!(show.beatsPerMinute >= minBeatsPerMinute && show.beatsPerMinute <= maxBeatsPerMinute))
         fail("the tempo must lie between 20 and 400 beats per minute");
     }
+    tempo = show.beatsPerMinute;
+    latest = latestBeat(tempo);
     {
       Scope s(*this, "endTime");
       const double end = number(member(root, "endTime"));
-      if (!(end >= 0 && end <= maxBeat)) fail("the end time must lie between 0 and 200000 beats");
+      if (!(end >= 0 && end <= latest)) fail("the end time must lie between 0 and " + beatLimit());
       show.project.endTime = static_cast<float>(end);
     }
     const json& nodes = member(root, "nodes");
@@ -97,11 +115,22 @@ class ShowReader {
 
  private:
   std::string_view text;
-  const std::string& fileName;
-  const PathCheck* pathCheck;  // puts paths to the file system when given
+  const std::string& fileName;  // as it goes into a message
+  const PathCheck* pathCheck;   // puts paths to the file system when given
   std::vector<JsonStep> path;
   std::vector<std::string> ids;
   std::map<std::string, int32_t, std::less<>> idIndex;
+  std::vector<std::string>* warnings = nullptr;
+  double tempo = defaultBeatsPerMinute;
+  double latest = 0;  // the latest beat the clock reaches at the show's tempo
+
+  // "32460 beats, the latest the music clock reaches at 20 beats per minute"
+  std::string beatLimit() const {
+    char text[120];
+    std::snprintf(text, sizeof text, "%.0f beats, the latest the music clock reaches at %g beats per minute", latest,
+                  tempo);
+    return text;
+  }
 
   // Puts steps on the path for as long as it lives.
   struct Scope {
@@ -110,10 +139,10 @@ class ShowReader {
     Scope(ShowReader& reader, const char* key) : r(reader), size(reader.path.size()) { r.path.push_back({key, 0}); }
     Scope(ShowReader& reader, const char* key, std::size_t index) : r(reader), size(reader.path.size()) {
       r.path.push_back({key, 0});
-      r.path.push_back({"", index});
+      r.path.push_back(JsonStep::at(index));
     }
     Scope(ShowReader& reader, std::size_t index) : r(reader), size(reader.path.size()) {
-      r.path.push_back({"", index});
+      r.path.push_back(JsonStep::at(index));
     }
     ~Scope() {
       if (r.path.size() > size) r.path.resize(size);
@@ -125,7 +154,7 @@ class ShowReader {
     std::string out;
     for (std::size_t k = 0; k < path.size(); ++k) {
       const JsonStep& step = path[k];
-      if (!step.key.empty() && k + 1 < path.size() && path[k + 1].key.empty()) {
+      if (!step.element && k + 1 < path.size() && path[k + 1].element) {
         const std::size_t index = path[k + 1].index;
         if (!out.empty()) out += ' ';
         if (step.key == "nodes" && k == 0) {
@@ -140,7 +169,7 @@ class ShowReader {
       } else {
         if (!out.empty()) out += ' ';
         // A key may hold anything, a line break too: the message stays one line.
-        out += step.key.empty() ? "[" + std::to_string(step.index) + "]" : printable(step.key);
+        out += step.element ? "[" + std::to_string(step.index) + "]" : step.key.empty() ? "\"\"" : printable(step.key);
       }
     }
     return out.empty() ? "the show" : out;
@@ -148,12 +177,20 @@ class ShowReader {
 
  public:
   [[noreturn]] void fail(const std::string& what) {
-    const auto [line, column] = lineAndColumn(text, offsetOfValue(text, path));
-    error = fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + where() + ": " + what;
+    error = placed(what);
     throw Fault{};
   }
 
  private:
+  std::string placed(const std::string& what) const {
+    const auto [line, column] = lineAndColumn(text, offsetOfValue(text, path));
+    return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + where() + ": " + what;
+  }
+
+  void warn(const std::string& what) {
+    if (warnings) warnings->push_back(placed(what));
+  }
+
   const json& member(const json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end()) {
@@ -180,12 +217,8 @@ class ShowReader {
     }
   }
 
-  static std::string printable(const std::string& s) {
-    std::string out = s.substr(0, 64);
-    for (char& c : out)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
-  }
+  // Names from the file go into the one line cut short and escaped.
+  static std::string printable(const std::string& s) { return platform::printable(s.substr(0, 64)); }
 
   double number(const json& value) {
     if (!value.is_number()) fail("expected a number");
@@ -231,7 +264,7 @@ class ShowReader {
   }
 
   // A file inside the show's folder, written relative to it with '/'.
-  std::string relativePath(const json& value) {
+  std::string relativePath(const json& value, bool picture) {
     if (!value.is_string()) fail("expected a file name relative to the show's folder");
     const std::string& s = value.get_ref<const std::string&>();
     if (s.empty()) fail("the file name is empty");
@@ -250,14 +283,18 @@ class ShowReader {
       if (part.empty() || part == ".") fail("'" + printable(s) + "': empty or '.' folder names are not allowed");
       start = end + 1;
     }
-    if (pathCheck) checkInsideFolder(s);
+    if (pathCheck) checkInsideFolder(s, picture);
     return s;
   }
 
   // A link on the way may still lead out of the folder.
-  void checkInsideFolder(const std::string& name) {
+  void checkInsideFolder(const std::string& name, bool picture) {
     switch ((*pathCheck)(name)) {
       case PathStanding::inside: return;
+      case PathStanding::missing:
+        // The image node reads it again at later frames: it may yet appear.
+        if (picture) warn("'" + printable(name) + "' does not exist; the picture stays black until it does");
+        return;
       case PathStanding::folderUnresolved: fail("the show's folder cannot be resolved");
       case PathStanding::unresolved: fail("'" + printable(name) + "' cannot be resolved");
       case PathStanding::leavesThroughLink:
@@ -335,9 +372,10 @@ class ShowReader {
       if (inputs.size() > static_cast<std::size_t>(maxSlots))
         fail("a node has at most 1024 inputs, not " + std::to_string(inputs.size()));
       spec.inputs.resize(inputs.size());
-      for (std::size_t k = 0; k < inputs.size(); ++k) {
-        Scope i(*this, k);
-        readInput(inputs[k], spec.inputs[k]);
+      const int32_t count = static_cast<int32_t>(inputs.size());
+      for (int32_t k = 0; k < count; ++k) {
+        Scope i(*this, static_cast<std::size_t>(k));
+        readInput(inputs[k], spec.inputs[k], intInputRole(nodeTraitsTable[spec.typeCode], k, count));
       }
     }
     if (node.contains("outputs")) {
@@ -354,7 +392,7 @@ class ShowReader {
     }
     if (data == NodeData::file) {
       Scope s(*this, "file");
-      spec.text = relativePath(member(node, "file"));
+      spec.text = relativePath(member(node, "file"), true);
     }
     if (data == NodeData::text) {
       Scope s(*this, "text");
@@ -373,7 +411,18 @@ class ShowReader {
     }
   }
 
-  void readInput(const json& input, InputSpec& spec) {
+  // A bare number is a float, except where the node reads an int (`intRole`):
+  // there a whole number is that int, and anything else is refused, as the
+  // bits of a float read as an int would size a texture by the billion.
+  void readInput(const json& input, InputSpec& spec, const char* intRole) {
+    if (input.is_number() && intRole) {
+      if (!input.is_number_integer())
+        fail(std::string(intRole) + " is an int; expected a whole number, not " + input.dump());
+      spec = InputSpec{slotInt, notLinked,
+                       Cell{.i = static_cast<int32_t>(integer(input, std::numeric_limits<int32_t>::min(),
+                                                              std::numeric_limits<int32_t>::max(), "a whole number"))}};
+      return;
+    }
     if (input.is_number()) {
       spec = InputSpec{slotFloat, notLinked, Cell{.f = floatNumber(input)}};
       return;
@@ -445,13 +494,13 @@ class ShowReader {
     {
       Scope s(*this, "start");
       spec.start = floatNumber(member(clip, "start"));
-      if (std::fabs(spec.start) > maxBeat) fail("a clip starts within 200000 beats of 0");
+      if (std::fabs(spec.start) > latest) fail("a clip starts within " + beatLimit() + ", of 0");
     }
     {
       Scope s(*this, "length");
       spec.length = floatNumber(member(clip, "length"));
       if (spec.length < 0) fail("a clip's length is not negative");
-      if (spec.length > maxBeat) fail("a clip lasts at most 200000 beats");
+      if (spec.length > latest) fail("a clip lasts at most " + beatLimit());
     }
     {
       Scope s(*this, "interpolation");
@@ -529,7 +578,7 @@ class ShowReader {
     {
       Scope s(*this, "time");
       spec.time = floatNumber(member(key, "time"));
-      if (std::fabs(spec.time) > maxBeat) fail("a key lies within 200000 beats of its clip's start");
+      if (std::fabs(spec.time) > latest) fail("a key lies within " + beatLimit() + ", of its clip's start");
     }
     {
       Scope s(*this, "values");
@@ -595,25 +644,26 @@ class ShowReader {
     }
   }
 
-  // Render targets of a constant size: far beyond any screen is a mistake
-  // that would cost gigabytes of texture memory.
+  // The inputs that size a render target are ints, linked or not: the node
+  // reads them as ints whatever their type says. Of a constant size, far
+  // beyond any screen is a mistake that would cost gigabytes of texture memory.
   void checkTargetSize(const NodeTraits& traits, const NodeSpec& spec) {
     const int32_t first = traits.targetSizeInput;
     if (first < 0) return;
-    for (int32_t k = first; k < first + 2 && k < static_cast<int32_t>(spec.inputs.size()); ++k) {
+    const int32_t inputCount = static_cast<int32_t>(spec.inputs.size());
+    const int32_t colours = traits.colourTextureCountInput;
+    for (const int32_t k : {first, first + 1, colours}) {
+      if (k < 0 || k >= inputCount) continue;
       const InputSpec& in = spec.inputs[k];
-      if (in.link != notLinked || in.type != slotInt) continue;
-      if (in.value.i < 1 || in.value.i > maxTargetSize) {
-        Scope s(*this, "inputs", static_cast<std::size_t>(k));
+      Scope s(*this, "inputs", static_cast<std::size_t>(k));
+      if (in.type != slotInt)
+        fail(std::string(intInputRole(traits, k, inputCount)) + " is an int, not " + aSlot(in.type));
+      if (in.link != notLinked) continue;
+      if (k != colours && (in.value.i < 1 || in.value.i > maxTargetSize))
         fail(std::string("a render target is 1 to ") + std::to_string(maxTargetSize) + " pixels " +
              (k == first ? "wide" : "high") + ", not " + std::to_string(in.value.i));
-      }
-    }
-    const int32_t colours = traits.colourTextureCountInput;
-    if (colours >= 0 && static_cast<int32_t>(spec.inputs.size()) > colours && spec.inputs[colours].link == notLinked &&
-        (spec.inputs[colours].value.i < 1 || spec.inputs[colours].value.i > 16)) {
-      Scope s(*this, "inputs", static_cast<std::size_t>(colours));
-      fail("a target has 1 to 16 colour textures, not " + std::to_string(spec.inputs[colours].value.i));
+      if (k == colours && (in.value.i < 1 || in.value.i > 16))
+        fail("a target has 1 to 16 colour textures, not " + std::to_string(in.value.i));
     }
   }
 
@@ -629,7 +679,7 @@ class ShowReader {
       const int32_t i = inputCount - 3 + k;
       if (spec.inputs[i].type == expected[k]) continue;
       path.push_back({"inputs", 0});
-      path.push_back({"", static_cast<std::size_t>(i)});
+      path.push_back(JsonStep::at(static_cast<std::size_t>(i)));
       fail(std::string("the last three inputs of a ") + typeName +
            " are a framebuffer, its width and its height (framebuffer, int, int); this one is " +
            aSlot(spec.inputs[i].type));
@@ -728,7 +778,7 @@ class ShowReader {
             deepestSource = std::max(deepestSource, depth[component[in.link]]);
       depth[c] = deepestSource + sizes[c];
       if (depth[c] > maxLinkDepth) {
-        path = {{"nodes", 0}, {"", static_cast<std::size_t>(members[c].front())}};
+        path = {JsonStep::member("nodes"), JsonStep::at(static_cast<std::size_t>(members[c].front()))};
         fail("the links that lead to this node are " + std::to_string(depth[c]) +
              " nodes deep; the evaluation follows at most " + std::to_string(maxLinkDepth));
       }
@@ -740,19 +790,20 @@ class ShowReader {
 
 bool checkShowText(std::string_view text, const std::string& fileName, const PathCheck* pathCheck, ShowDocument& show,
                    std::string& error) {
-  ShowReader reader(text, fileName, pathCheck);
+  const std::string name = platform::printable(fileName);
+  ShowReader reader(text, name, pathCheck);
   try {
     json root;
-    if (!parseJsonText(text, fileName, maxJsonNesting, root, error)) return false;
+    if (!parseJsonText(text, name, maxJsonNesting, root, error)) return false;
     show = ShowDocument{};
     reader.read(root, show);
     return true;
   } catch (const Fault&) {
     error = reader.error;
   } catch (const std::bad_alloc&) {
-    error = fileName + ": not enough memory to read the show";
+    error = name + ": not enough memory to read the show";
   } catch (const json::exception& e) {
-    error = fileName + ": " + e.what();
+    error = name + ": " + e.what();
   }
   return false;
 }

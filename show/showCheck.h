@@ -12,11 +12,13 @@
 namespace show {
 
 // What the file system says of a path that the show names, once the path
-// passed as text.
-enum class PathStanding { inside, folderUnresolved, unresolved, leavesThroughLink };
+// passed as text. Only `missing` lets the show read (with a warning for a
+// picture; the music reports its own absence when it is to play).
+enum class PathStanding { inside, missing, folderUnresolved, unresolved, leavesThroughLink };
 using PathCheck = std::function<PathStanding(const std::string& name)>;
 
 // parseShowText, with each path also put to `pathCheck` when one is given.
+// `fileName` goes into the messages escaped (platform::printable).
 bool checkShowText(std::string_view text, const std::string& fileName, const PathCheck* pathCheck, ShowDocument& show,
                    std::string& error);
 

@@ -22,6 +22,9 @@ struct ShowDocument {
   double beatsPerMinute = defaultBeatsPerMinute;
   ProjectSpec project;
   std::vector<std::string> nodeIds;  // the nodes' names as read; the writer makes some up where there are none
+  // What the file system says of the show that is no fault of it (a picture
+  // that does not exist), each line placed as a fault would be.
+  std::vector<std::string> warnings;
 };
 
 // Limits on what a file may ask for. Nodes carry all their slots inside them
@@ -41,7 +44,14 @@ constexpr std::size_t maxTextLength = 1000;
 constexpr std::size_t maxPathLength = 255;
 constexpr int32_t maxTargetSize = 8192;  // pixels, each way, of a render target of constant size
 constexpr double minBeatsPerMinute = 20, maxBeatsPerMinute = 400;
-constexpr double maxBeat = 200000;  // beyond it the 32-bit sample clock wraps
+
+// The music clock counts samples in 32 bits, so how many beats it reaches
+// depends on the tempo: 32,460 at 20 beats per minute, 649,210 at 400. Ten
+// seconds of samples stay in hand for what the clock runs ahead of a beat it
+// shows (the sound device's queued buffers, the sound of a render's last
+// frame). Every beat a show or the command line names lies within it.
+constexpr double clockHeadroomSamples = 10.0 * musicSampleRate;
+double latestBeat(double beatsPerMinute);
 
 // The embedded show with its music, tempo and title.
 ShowDocument shippedShowDocument();
@@ -56,7 +66,8 @@ bool parseShowText(std::string_view text, const std::string& fileName, ShowDocum
 
 // Reads and checks a show file: its size before reading, then parseShowText,
 // then the paths against the file system (no link may lead out of the
-// show's folder).
+// show's folder). A picture that does not exist is said as a warning at its
+// place in the file (and kept in `show.warnings`); the show still reads.
 bool readShowFile(const std::string& path, ShowDocument& show, std::string& error);
 
 // The folder of a show file as a prefix for the paths it names: "" for a file

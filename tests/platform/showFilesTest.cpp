@@ -60,17 +60,18 @@ TEST(ShowFiles, InstalledFolderIsShareBesideTheExecutablesFolder) {
   const std::vector<std::string> folders = platform::installedShowFolders();
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(folders[0], (build / "share" / "brantivo").string());
+  // A folder is named where a file was looked for only if it exists.
   const std::string searched = platform::showFoldersSearched();
-  const std::string tail = "the current directory and " + folders[0];
-  ASSERT_GE(searched.size(), tail.size());
-  EXPECT_EQ(searched.substr(searched.size() - tail.size()), tail);
+  EXPECT_EQ(searched.find(folders[0]) != std::string::npos, fs::exists(folders[0])) << searched;
 }
 
 TEST_F(ShowFileFolders, ShowFolderGoesFirst) {
   platform::useShowFolder(second);
   EXPECT_EQ(platform::findShowFile("music.ogg"), second + "/music.ogg");
   EXPECT_EQ(platform::findShowFile("nowhere.ogg"), "nowhere.ogg");
-  EXPECT_EQ(platform::showFoldersSearched().rfind(second + ", the current directory and ", 0), 0u);
+  const std::string searched = platform::showFoldersSearched();
+  EXPECT_EQ(searched.rfind(second, 0), 0u) << searched;
+  EXPECT_NE(searched.find("the current directory", second.size()), std::string::npos) << searched;
 }
 
 }  // namespace

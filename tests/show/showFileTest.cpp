@@ -7,14 +7,17 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "graph/graph.h"
 #include "graph/loader.h"
 #include "graph/nodeTraits.h"
 #include "nodes/nodeTypes.h"
+#include "platform/messages.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
 #include "show/showNames.h"
+#include "tests/support/playerRun.h"
 
 namespace {
 
@@ -168,7 +171,7 @@ const BrokenShow brokenShows[] = {
      "s.json:1:1: the show: expected the show as an object { ... }"},
     {"nested without end",
      [] { return edit("\"title\": \"Fixture\"", "\"title\": " + repeated("[", 100, "") + repeated("]", 100, "")); },
-     "s.json: values are nested more than 32 deep"},
+     "s.json:4:43: values are nested more than 32 deep"},
     {"another version", [] { return edit("\"brantivoShow\": 1", "\"brantivoShow\": 2"); },
      "s.json:3:19: brantivoShow: this player reads version 1 of the show format"},
     {"a misspelt key", [] { return edit("\"length\": 8", "\"lenght\": 8"); },
@@ -237,7 +240,8 @@ const BrokenShow brokenShows[] = {
        return edit(
            "{\"type\": \"int\", \"value\": 320}, {\"type\": \"int\", \"value\": 180}],\n     \"outputs\": [{\"type\": "
            "\"framebuffer\", \"mirror\": 4}",
-           "{\"type\": \"int\", \"value\": 320}, 180],\n     \"outputs\": [{\"type\": \"framebuffer\", \"mirror\": 4}");
+           "{\"type\": \"int\", \"value\": 320}, {\"type\": \"float\", \"value\": 180}],\n     \"outputs\": "
+           "[{\"type\": \"framebuffer\", \"mirror\": 4}");
      },
      "s.json:29:48: nodes[4] \"window\" input 6: the last three inputs of a ClearNode are a framebuffer, "
      "its width and its height (framebuffer, int, int); this one is a float"},
@@ -295,7 +299,7 @@ const BrokenShow brokenShows[] = {
      },
      "s.json:24:17: nodes[2] \"noise\" input 2: a render target is 1 to 8192 pixels high, not 100000"},
     {"a misspelt key with a line break in it (found by fuzzing)",
-     [] { return edit("\"endTime\": 16", "\"\\ndTime\": 16"); }, "s.json:7:14: ?dTime: unknown key '?dTime'"},
+     [] { return edit("\"endTime\": 16", "\"\\ndTime\": 16"); }, "s.json:7:14: \\x0adTime: unknown key '\\x0adTime'"},
     {"an output node that does not exist", [] { return edit("\"output\": \"screen\"", "\"output\": \"scren\""); },
      "s.json:8:13: output: no node is named \"scren\""},
 };
@@ -482,6 +486,259 @@ TEST(ShowFile, TheDocumentedNodeTypesAreThePlayers) {
   EXPECT_EQ(documented, nodeTypeRows())
       << "docs/show-format.md's table of node types differs from graph/nodeTraits.h; its rows should be:\n"
       << nodeTypeRows();
+}
+
+}  // namespace
+
+namespace {
+
+// A row of the tables below: a show written to a file of the given name in
+// the show folder and read as the player reads it. "FILE" in the message
+// stands for the file's path as a message prints it.
+struct ShowOnDisk {
+  const char* fault;
+  std::function<std::string()> text;
+  const char* message;  // empty: the show reads
+  const char* name = "s.json";
+};
+
+const std::string byteOrderMark = "\xEF\xBB\xBF";
+
+class ShowFileOnDisk : public ShowFolder {
+ protected:
+  // True when the show read; `error` holds the line, FILE put back in it.
+  bool readRow(const ShowOnDisk& row, show::ShowDocument& read, std::string& error) {
+    const fs::path path = folder / "show" / row.name;
+    write(path, row.text());
+    const bool ok = show::readShowFile(path.string(), read, error);
+    const std::string printed = (folder / "show").string() + "/" + platform::printable(row.name);
+    for (std::size_t at; (at = error.find(printed)) != std::string::npos;) error.replace(at, printed.size(), "FILE");
+    fs::remove(path);
+    return ok;
+  }
+
+  void expectRows(const std::vector<ShowOnDisk>& rows) {
+    write(folder / "show" / "data" / "logo.png", "x");
+    for (const ShowOnDisk& row : rows) {
+      show::ShowDocument read;
+      std::string error;
+      EXPECT_EQ(readRow(row, read, error), !*row.message) << row.fault << ": " << error;
+      EXPECT_EQ(error, row.message) << row.fault;
+    }
+  }
+};
+
+// Every fault sits at the line and column where it is written, whatever
+// comes before it: a byte-order mark, comments and strings that hold the
+// same characters, or an earlier fault of another kind.
+TEST_F(ShowFileOnDisk, FaultsArePlacedWhereTheyAreWritten) {
+  expectRows({
+      {"a version fault after a byte-order mark",
+       [] { return byteOrderMark + edit("\"brantivoShow\": 1", "\"brantivoShow\": 2"); },
+       "FILE:3:19: brantivoShow: this player reads version 1 of the show format"},
+      {"a syntax fault after a byte-order mark",
+       [] { return byteOrderMark + edit("\"output\": \"screen\",", "\"output\": \"screen\""); },
+       "FILE:9:9: not valid JSON: syntax error while parsing object - unexpected string literal; expected '}'"},
+      {"a fault on the mark's own line", [] { return byteOrderMark + "{\"brantivoShow\": 2}"; },
+       "FILE:1:18: brantivoShow: this player reads version 1 of the show format"},
+      {"nesting too deep, at the bracket that goes too deep",
+       [] { return edit("\"title\": \"Fixture\"", "\"title\": " + repeated("[", 100, "") + repeated("]", 100, "")); },
+       "FILE:4:43: values are nested more than 32 deep"},
+      {"a syntax fault before the nesting comes first",
+       [] {
+         const std::string deep = repeated("[", 100, "") + repeated("]", 100, "");
+         return replaced(edit("\"output\": \"screen\",", "\"output\": \"screen\""), "\"Hello\"", deep);
+       },
+       "FILE:9:9: not valid JSON: syntax error while parsing object - unexpected string literal; expected '}'"},
+      {"a key given twice, the wrong value first",
+       [] { return edit("\"endTime\": 16,", "\"endTime\": 1e9, \"endTime\": 16,"); },
+       "FILE:7:19: the key \"endTime\" is given twice in one object (first at 7:3)"},
+      {"a key given twice in a node, once spelt with an escape",
+       [] { return edit("\"type\": \"PassNode\"", "\"type\": \"PassNode\", \"typ\\u0065\": \"PassNode\""); },
+       "FILE:22:41: the key \"type\" is given twice in one object (first at 22:21)"},
+      {"an empty key", [] { return edit("\"title\": \"Fixture\"", "\"\": \"Fixture\""); },
+       "FILE:4:7: \"\": unknown key ''"},
+      {"a number too large, its digits in a comment and a string before it",
+       [] {
+         return replaced(edit("// what a person writes by hand", "// 1e999 beats would be too many"), "0.5, 1,",
+                         "0.5, 1e999,");
+       },
+       "FILE:41:22: the number 1e999 is too large"},
+      {"a file name with control characters", [] { return edit("\"brantivoShow\": 1", "\"brantivoShow\": 2"); },
+       "FILE:3:19: brantivoShow: this player reads version 1 of the show format", "s\x1b[31m\n.json"},
+  });
+  // The escaped name is what the line holds, nothing raw.
+  show::ShowDocument read;
+  std::string error;
+  const std::string name = "s\x1b[31m\n.json";
+  write(folder / "show" / name, "[");
+  EXPECT_FALSE(show::readShowFile((folder / "show" / name).string(), read, error));
+  EXPECT_NE(error.find("/s\\x1b[31m\\x0a.json:1:2: not valid JSON"), std::string::npos) << error;
+  EXPECT_EQ(error.find_first_of("\x1b\n"), std::string::npos) << error;
+}
+
+// Where a node reads an int (the size of its render target, the width and
+// height of its framebuffer), a bare whole number is that int, and nothing
+// else passes for one: a float's bits read as an int would size a texture.
+TEST_F(ShowFileOnDisk, IntInputsTakeWholeNumbersOnly) {
+  const std::string noiseSize =
+      "{\"type\": \"int\", \"value\": 320},\n                {\"type\": \"int\", \"value\": 180}, {\"link\"";
+  auto noise = [noiseSize](const std::string& width, const std::string& height) {
+    return edit(noiseSize, width + ",\n                " + height + ", {\"link\"");
+  };
+  const std::string windowHeight =
+      "{\"type\": \"int\", \"value\": 180}],\n     \"outputs\": [{\"type\": \"framebuffer\"";
+  auto window = [windowHeight](const std::string& height) {
+    return edit(windowHeight, height + "],\n     \"outputs\": [{\"type\": \"framebuffer\"");
+  };
+  auto target = [](const std::string& inputs) {
+    return nodeList(R"({"id": "t", "type": "TargetNode", "inputs": [)" + inputs + "]}");
+  };
+  expectRows({
+      {"bare whole numbers for a pass node's size", [=] { return noise("320", "180"); }, ""},
+      {"a bare whole number for a framebuffer's height", [=] { return window("180"); }, ""},
+      {"bare whole numbers for a target node", [=] { return target("160, 90, 2, {\"type\": \"int\", \"value\": 0}"); },
+       ""},
+      {"a fraction for a width", [=] { return noise("320.5", "180"); },
+       "FILE:23:61: nodes[2] \"noise\" input 1: the width of a render target is an int; expected a whole number, not "
+       "320.5"},
+      {"a whole number written as a float", [=] { return noise("320", "180.0"); },
+       "FILE:24:17: nodes[2] \"noise\" input 2: the height of a render target is an int; expected a whole number, not "
+       "180.0"},
+      {"a float input for a width", [=] { return noise("{\"type\": \"float\", \"value\": 320}", "180"); },
+       "FILE:23:61: nodes[2] \"noise\" input 1: the width of a render target is an int, not a float"},
+      {"a width linked to a float", [=] { return noise("{\"link\": {\"node\": \"time\", \"output\": 0}}", "180"); },
+       "FILE:23:61: nodes[2] \"noise\" input 1: the width of a render target is an int, not a float"},
+      {"a bare size out of range", [=] { return noise("320", "100000"); },
+       "FILE:24:17: nodes[2] \"noise\" input 2: a render target is 1 to 8192 pixels high, not 100000"},
+      {"a bare size beyond 32 bits", [=] { return noise("4294967616", "180"); },
+       "FILE:23:61: nodes[2] \"noise\" input 1: expected a whole number"},
+      {"a fraction for a framebuffer's height", [=] { return window("180.5"); },
+       "FILE:29:48: nodes[4] \"window\" input 6: the height of a framebuffer is an int; expected a whole number, not "
+       "180.5"},
+      {"a float for a target's colour texture count",
+       [=] { return target("160, 90, {\"type\": \"float\", \"value\": 1}, {\"type\": \"int\", \"value\": 0}"); },
+       "FILE:1:133: nodes[0] \"t\" input 2: the number of colour textures of a render target is an int, not a float"},
+      {"a bare colour texture count out of range",
+       [=] { return target("160, 90, 17, {\"type\": \"int\", \"value\": 0}"); },
+       "FILE:1:133: nodes[0] \"t\" input 2: a target has 1 to 16 colour textures, not 17"},
+  });
+
+  // Bare and typed, the show is the same: the same arrays, the same frames.
+  show::ShowDocument typed, bare;
+  std::string error;
+  ASSERT_TRUE(readRow({"typed", [] { return std::string(goodShow); }, ""}, typed, error)) << error;
+  ASSERT_TRUE(readRow({"bare",
+                       [=] {
+                         return replaced(noise("320", "180"), windowHeight,
+                                         "180], \"outputs\": "
+                                         "[{\"type\": \"framebuffer\"");
+                       },
+                       ""},
+                      bare, error))
+      << error;
+  const show::SerializedProject a = show::serialize(typed.project), b = show::serialize(bare.project);
+  EXPECT_EQ(a.i, b.i);
+  EXPECT_EQ(a.s, b.s);
+  EXPECT_EQ(a.b, b.b);
+  EXPECT_EQ(a.f, b.f);
+}
+
+// The music clock counts samples in 32 bits: the latest beat a show names
+// follows from its tempo.
+TEST_F(ShowFileOnDisk, BeatsStayWithinWhatTheClockReachesAtTheTempo) {
+  struct Limit {
+    int tempo;
+    double latest;
+  };
+  const Limit limits[] = {{20, 32460}, {127, 206124}, {400, 649210}};
+  for (const Limit& limit : limits) EXPECT_EQ(show::latestBeat(limit.tempo), limit.latest) << limit.tempo;
+
+  auto timed = [](int tempo, const std::string& end, const std::string& start, const std::string& length,
+                  const std::string& time) {
+    return "{\"brantivoShow\": 1, \"music\": \"m.ogg\", \"beatsPerMinute\": " + std::to_string(tempo) +
+           ", \"endTime\": " + end +
+           ", \"output\": null, \"nodes\": [{\"id\": \"t\", \"type\": \"TimelineNode\", \"outputs\": [\"float\"], "
+           "\"clips\": [{\"start\": " +
+           start + ", \"length\": " + length +
+           ", \"interpolation\": \"step\", \"combine\": \"set\", \"tracks\": [{\"target\": 0, \"components\": 1, "
+           "\"keys\": [{\"time\": " +
+           time + ", \"values\": [1]}]}]}]}]}";
+  };
+  expectRows({
+      {"20 bpm: everything at the latest beat", [=] { return timed(20, "32460", "32460", "32460", "-32460"); }, ""},
+      {"20 bpm: the end just under it", [=] { return timed(20, "32459.5", "0", "1", "0"); }, ""},
+      {"20 bpm: the end just over it", [=] { return timed(20, "32460.5", "0", "1", "0"); },
+       "FILE:1:72: endTime: the end time must lie between 0 and 32460 beats, the latest the music clock reaches at 20 "
+       "beats per minute"},
+      {"20 bpm: a clip starting past it", [=] { return timed(20, "1", "-32461", "1", "0"); },
+       "FILE:1:179: nodes[0] \"t\" clip 0 start: a clip starts within 32460 beats, the latest the music clock reaches "
+       "at 20 beats per minute, of 0"},
+      {"127 bpm: the end at the latest beat", [=] { return timed(127, "206124", "0", "206124", "0"); }, ""},
+      {"127 bpm: the end just over it", [=] { return timed(127, "206125", "0", "1", "0"); },
+       "FILE:1:73: endTime: the end time must lie between 0 and 206124 beats, the latest the music clock reaches at "
+       "127 beats per minute"},
+      {"127 bpm: a clip lasting past it", [=] { return timed(127, "1", "0", "206125", "0"); },
+       "FILE:1:193: nodes[0] \"t\" clip 0 length: a clip lasts at most 206124 beats, the latest the music clock "
+       "reaches at 127 beats per minute"},
+      {"400 bpm: the end at the latest beat", [=] { return timed(400, "649210", "0", "1", "649210"); }, ""},
+      {"400 bpm: the end just over it", [=] { return timed(400, "649211", "0", "1", "0"); },
+       "FILE:1:73: endTime: the end time must lie between 0 and 649210 beats, the latest the music clock reaches at "
+       "400 beats per minute"},
+      {"400 bpm: a key past it", [=] { return timed(400, "1", "0", "1", "649211"); },
+       "FILE:1:299: nodes[0] \"t\" clip 0 track 0 key 0 time: a key lies within 649210 beats, the latest the music "
+       "clock reaches at 400 beats per minute, of its clip's start"},
+  });
+}
+
+// A picture that does not exist is no fault of the show: it reads, and the
+// line that says so points at the picture's name in the file.
+TEST_F(ShowFileOnDisk, AMissingPictureIsWarnedAtItsPlace) {
+  show::ShowDocument read;
+  std::string error;
+  ASSERT_TRUE(readRow({"no logo", [] { return std::string(goodShow); }, ""}, read, error)) << error;
+  ASSERT_EQ(read.warnings.size(), 1u);
+  EXPECT_EQ(read.warnings[0], (folder / "show" / "s.json").string() +
+                                  ":26:73: nodes[3] \"logo\" file: 'data/logo.png' does not exist; the picture stays "
+                                  "black until it does");
+  write(folder / "show" / "data" / "logo.png", "x");
+  ASSERT_TRUE(readRow({"logo", [] { return std::string(goodShow); }, ""}, read, error)) << error;
+  EXPECT_TRUE(read.warnings.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The player itself on show files: a beat on the command line lies within
+// the show's end, which lies within what the clock reaches at its tempo; a
+// missing picture is warned at its place, and the show plays.
+TEST_F(ShowFolder, ThePlayerSaysBeatLimitsAndMissingPicturesInOneLine) {
+  const fs::path path = folder / "show" / "slow.json";
+  write(path, R"({"brantivoShow": 1, "music": "m.ogg", "beatsPerMinute": 20, "endTime": 300, "output": null,
+"nodes": [{"id": "logo", "type": "ImageNode", "outputs": ["texture"], "file": "data/logo.png"}]})");
+  const std::string show = " --show " + path.string();
+  PlayerRun run = runPlayer("--render " + (folder / "out.wav").string() + " --to 40000" + show, "", "timeout 120");
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(run.output, "brantivo: " + path.string() +
+                            ":2:79: nodes[0] \"logo\" file: 'data/logo.png' does not exist; the picture stays black "
+                            "until it does\nbrantivo: --to 40000 lies outside the show's beats 0 to 300\n");
+
+  write(path, R"({"brantivoShow": 1, "music": "m.ogg", "beatsPerMinute": 20, "endTime": 40000, "output": null,
+"nodes": []})");
+  run = runPlayer("--render " + (folder / "out.wav").string() + show, "", "timeout 120");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_EQ(run.output, "brantivo: " + path.string() +
+                            ":1:72: endTime: the end time must lie between 0 and 32460 beats, the latest the music "
+                            "clock reaches at 20 beats per minute\n");
+
+  write(path, R"({"brantivoShow": 1, "music": "m.ogg", "beatsPerMinute": 20, "endTime": 300, "output": null,
+"nodes": [{"id": "logo", "type": "ImageNode", "outputs": ["texture"], "file": "data/logo.png"}]})");
+  run = runPlayer("--headless --frames 2 --mode 64x36 --audio none" + show, "", "timeout 120");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(occurrences(run.output, path.string() + ":2:79: nodes[0] \"logo\" file: 'data/logo.png' does not exist"),
+            1u)
+      << run.output;
 }
 
 }  // namespace
