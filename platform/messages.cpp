@@ -64,23 +64,6 @@ void sayWithDetails(MessageLevel, const char* details, const char* format, ...) 
   va_end(arguments);
 }
 
-std::string printable(std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    }
-  }
-  return out;
-}
-
 void setQuiet(bool quiet) { quietRun = quiet; }
 
 bool quiet() { return quietRun; }

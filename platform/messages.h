@@ -42,7 +42,23 @@ void sayWithDetails(MessageLevel level, const char* details, const char* format,
 // Text from outside (a file name, a key in a file) as it may go into a
 // line: control characters and DEL become \xHH escapes, so that nothing in
 // a name can break the line or drive the terminal. Everything else stays.
-std::string printable(std::string_view text);
+// Inline: the build's own tools (the shader embedder) join shader files too.
+inline std::string printable(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+  }
+  return out;
+}
 
 // --quiet: the progress line of a render, storyboard or join is not drawn.
 void setQuiet(bool quiet);

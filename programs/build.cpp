@@ -324,7 +324,7 @@ void buildAllPrograms(BuildProgress progress, const ProgramSet& used) {
       // Nothing draws it, so the show goes on; a reload that fixes the file
       // builds it then.
       platform::say(platform::MessageLevel::Warning, "%s (program %d; the show does not use it and plays on)",
-                    printableName(fault.line).c_str(), p);
+                    platform::printable(fault.line).c_str(), p);
     }
     refreshUniformLocations(p);
     if (progress) progress(static_cast<uint32_t>(p), programCount);

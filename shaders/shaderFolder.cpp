@@ -50,10 +50,10 @@ void countMissingFiles() {
   for (const std::string& name : missing) fallbacksSaid.insert(name);
   if (missing.size() == 1)
     platform::say(platform::MessageLevel::Warning, "%s does not exist; using the built-in one",
-                  printableName(diskFolder + "/" + missing[0]).c_str());
+                  platform::printable(diskFolder + "/" + missing[0]).c_str());
   else if (missing.size() > 1)
     platform::say(platform::MessageLevel::Warning, "%zu shader files are not in %s; using the built-in ones",
-                  missing.size(), printableName(diskFolder).c_str());
+                  missing.size(), platform::printable(diskFolder).c_str());
 }
 
 // True when `path` lies inside `folder` (both free of links, "." and "..").
@@ -101,16 +101,16 @@ bool readFromDisk(const std::string& name, std::string& text, std::string& reaso
       return true;
     }
   }
-  const std::string why = outside                                   ? "leads outside " + printableName(diskFolder)
+  const std::string why = outside                                   ? "leads outside " + platform::printable(diskFolder)
                           : status == platform::FileStatus::Missing ? std::string("does not exist")
                                                                     : std::string(platform::describe(status));
   if (embeddedText(name)) {
     if (fallbacksSaid.insert(name).second)
-      platform::say(platform::MessageLevel::Warning, "%s %s; using the built-in one", printableName(path).c_str(),
+      platform::say(platform::MessageLevel::Warning, "%s %s; using the built-in one", platform::printable(path).c_str(),
                     why.c_str());
     return readEmbedded(name, text, reason);
   }
-  reason = "(" + printableName(path) + ") " + why;
+  reason = "(" + platform::printable(path) + ") " + why;
   return false;
 }
 
@@ -120,7 +120,7 @@ StageEntry& entryFor(const std::string& name) {
   StageEntry& entry = stages[name];
   const ShaderFileReader reader = diskFolder.empty() ? ShaderFileReader(readEmbedded) : ShaderFileReader(readFromDisk);
   if (!joinShader(name, reader, entry.joined, entry.problem) && entry.problem.empty())
-    entry.problem = printableName(name) + ": cannot be joined";
+    entry.problem = platform::printable(name) + ": cannot be joined";
   return entry;
 }
 
@@ -129,9 +129,9 @@ StageEntry& entryFor(const std::string& name) {
 bool useShaderFolder(const std::string& folder, std::string& error) {
   std::error_code code;
   if (!fs::is_directory(folder, code))
-    return error = "--shaders: '" + printableName(folder) + "' is not a folder", false;
+    return error = "--shaders: '" + platform::printable(folder) + "' is not a folder", false;
   const fs::path resolved = fs::canonical(folder, code);
-  if (code) return error = "--shaders: '" + printableName(folder) + "' cannot be read", false;
+  if (code) return error = "--shaders: '" + platform::printable(folder) + "' cannot be read", false;
   diskFolder = folder;
   while (diskFolder.size() > 1 && diskFolder.back() == '/') diskFolder.pop_back();
   resolvedFolder = resolved;

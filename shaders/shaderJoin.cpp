@@ -3,6 +3,8 @@
 #include <cctype>
 #include <set>
 
+#include "platform/messages.h"
+
 namespace {
 
 struct JoinState {
@@ -50,8 +52,9 @@ bool expand(JoinState& state, const std::string& text, uint16_t fileIndex, int d
     std::string name;
     if (!includedName(line, first, name)) return fail(state, origin, number, "malformed #include");
     if (!isSafeShaderName(name))
-      return fail(state, origin, number,
-                  "#include \"" + printableName(name.substr(0, 80)) + "\" names no file inside the shader folder");
+      return fail(
+          state, origin, number,
+          "#include \"" + platform::printable(name.substr(0, 80)) + "\" names no file inside the shader folder");
     if (!state.seen.insert(name).second) continue;
     if (depth + 1 > maxShaderIncludeDepth) return fail(state, origin, number, "includes nest too deeply");
     if (static_cast<int>(state.joined.files.size()) >= maxShaderFilesPerStage)
@@ -105,22 +108,6 @@ bool findPosition(const std::string& line, std::size_t& begin, std::size_t& end,
 
 }  // namespace
 
-std::string printableName(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-      continue;
-    }
-    static const char digits[] = "0123456789abcdef";
-    out += "\\x";
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-  }
-  return out;
-}
-
 bool isSafeShaderName(const std::string& name) {
   if (name.empty() || name.size() > maxShaderNameLength) return false;
   std::size_t partStart = 0;
@@ -147,7 +134,7 @@ bool joinShaderText(const std::string& origin, const std::string& text, const Sh
 
 bool joinShader(const std::string& stageName, const ShaderFileReader& read, JoinedShader& joined, std::string& error) {
   if (!isSafeShaderName(stageName))
-    return error = "no stage file is named \"" + printableName(stageName.substr(0, 80)) + "\"", false;
+    return error = "no stage file is named \"" + platform::printable(stageName.substr(0, 80)) + "\"", false;
   std::string text, reason;
   if (!read(stageName, text, reason)) return error = stageName + " " + reason, false;
   if (!joinShaderText(stageName, text, read, joined, error)) return false;

@@ -38,10 +38,6 @@ using ShaderFileReader = std::function<bool(const std::string& name, std::string
 // digits, '_', '-', '.' and '/', with no empty, "." or ".." part.
 bool isSafeShaderName(const std::string& name);
 
-// A name as messages print it: control characters (and DEL) written as
-// "\x1b", so a file name cannot move the terminal's cursor or hide text.
-std::string printableName(const std::string& name);
-
 // Joins the stage `stageName`. On failure returns false with one line naming
 // the file and line of the fault ("lib/a.glsl:3: malformed #include").
 bool joinShader(const std::string& stageName, const ShaderFileReader& read, JoinedShader& joined, std::string& error);
