@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-// Whether `path` can be written now: its folder exists and takes a new file,
-// or the file exists, is no folder and opens for writing. A new file made to
-// find out is removed again, and an existing one is left as it was (a device
-// or a FIFO is not opened at all; the writer reports its faults). Gives the
-// reason, without the option's name, when it cannot.
+// Whether `path` can be written now, as the player's one file writer
+// (platform/outputFile.h) will write it: nothing or a regular file we may
+// write is under the name (a folder, FIFO, device or symbolic link is
+// refused, never opened), and its folder takes a new file (one is made and
+// removed again to find out). Gives the line "cannot write 'PATH': REASON",
+// without the option's name, when it cannot.
 std::optional<std::string> checkOutputWritable(const std::string& path);

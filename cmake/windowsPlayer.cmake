@@ -22,6 +22,7 @@ add_executable(brantivo WIN32 ${CMAKE_SOURCE_DIR}/app/main.cpp ${coreSources} ${
   ${CMAKE_SOURCE_DIR}/platform/audio.cpp ${CMAKE_SOURCE_DIR}/platform/messageQueue.cpp
   ${CMAKE_SOURCE_DIR}/platform/headless/offlineAudio.cpp
   ${CMAKE_SOURCE_DIR}/platform/windowMessages.cpp ${CMAKE_SOURCE_DIR}/platform/files.cpp
+  ${CMAKE_SOURCE_DIR}/platform/outputFile.cpp
   ${CMAKE_SOURCE_DIR}/platform/showFiles.cpp
   ${CMAKE_SOURCE_DIR}/platform/messages.cpp)
 # Header-only libraries from Debian (stb, CLI11) are reached through links, so

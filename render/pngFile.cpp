@@ -2,36 +2,23 @@
 
 #include <stb/stb_image_write.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include "platform/outputFile.h"
 
 namespace {
 
-struct Sink {
-  std::FILE* file;
-  bool ok;
-  static void write(void* context, void* data, int size) {
-    auto* sink = static_cast<Sink*>(context);
-    if (sink->ok && std::fwrite(data, 1, static_cast<size_t>(size), sink->file) != static_cast<size_t>(size))
-      sink->ok = false;
-  }
-};
+void writeToFile(void* context, void* data, int size) {
+  static_cast<platform::OutputFile*>(context)->write(data, static_cast<size_t>(size));
+}
 
 }  // namespace
 
 bool writePngFile(const std::string& path, int width, int height, const uint8_t* rgb, std::string& reason) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return reason = std::strerror(errno), false;
-  Sink sink{file, true};
-  stbi_write_png_to_func(&Sink::write, &sink, width, height, 3, rgb, width * 3);
-  const int savedErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (sink.ok && closed) return true;
-  reason = savedErrno ? std::strerror(savedErrno) : "write failed";
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  platform::OutputFile file;
+  // A failed write makes every later one fail, so the end says whether all went.
+  if (file.open(path) && stbi_write_png_to_func(&writeToFile, &file, width, height, 3, rgb, width * 3) &&
+      file.replaceTarget())
+    return true;
+  file.abandon();
+  reason = file.reason().empty() ? "the picture could not be encoded" : file.reason();
   return false;
 }

@@ -169,14 +169,13 @@ FrameSpan startFrames(const RenderJob& job, long total) {
   return span;
 }
 
-// A segment is written under its unfinished name and renamed once complete,
-// so that a join never takes an interrupted one for a finished one.
-bool publishSegment(const RenderJob& job, const RenderFormat& written) {
-  std::error_code code;
-  std::filesystem::rename(written.path, job.format.path, code);
-  if (!code) return true;
-  platform::say(platform::MessageLevel::Error, "cannot rename %s to %s: %s", written.path.c_str(),
-                job.format.path.c_str(), code.message().c_str());
+// Puts the finished files in their places. A segment stopped early is not
+// published: it stays under its unfinished name, so that a join never takes
+// an interrupted one for a finished one.
+bool publishOutput(const RenderJob& job, RenderOutput& output) {
+  if (stopSignal && job.segmentCount > 0) return true;
+  if (output.publish()) return true;
+  platform::say(platform::MessageLevel::Error, "%s", output.error().c_str());
   return false;
 }
 
@@ -194,14 +193,14 @@ int renderToFiles(const RenderJob& job) {
   const bool draws = format.kind != RenderKind::Sound;
   const long total = renderFrameCount(job.fromBeat, job.toBeat, format.fps);
   if (job.segmentCount > 0) {
-    format.path = unfinishedSegmentName(job.format.path);
+    format.unfinishedPath = unfinishedSegmentName(job.format.path);
     format.withSound = false;
     format.comment = segmentTagOf(job);
   }
   std::string error;
   std::unique_ptr<RenderOutput> output = openRenderOutput(format, error);
   if (!output) {
-    platform::say(platform::MessageLevel::Error, "cannot write %s", error.c_str());
+    platform::say(platform::MessageLevel::Error, "%s", error.c_str());
     return 1;
   }
   // A segment plays the track too: the scopes draw it.
@@ -229,13 +228,17 @@ int renderToFiles(const RenderJob& job) {
 #endif
   stopMusic();
   if (!ok) {
-    const bool removed = output->discard();
-    platform::say(platform::MessageLevel::Error, "cannot write %s; %s", output->error().c_str(),
+    output->discard();
+    platform::say(platform::MessageLevel::Error, "%s; %s", output->error().c_str(),
                   format.kind == RenderKind::Pictures ? "the pictures before it are complete"
-                  : removed                           ? "the unfinished file was removed"
-                                                      : "it is not a regular file, so it was left as it is");
+                                                      : "the unfinished file was removed");
     return 1;
   }
+  if (!publishOutput(job, *output)) {
+    output->discard();
+    return 1;
+  }
+  if (stopSignal && job.segmentCount > 0) format.path = format.unfinishedPath;  // where the stopped segment stays
   const double seconds =
       static_cast<double>(steppedFrameStart(static_cast<uint64_t>(drawn), format.fps)) / musicSampleRate;
   const double megabytes = static_cast<double>(bytesOnDisk(format, drawn)) / 1e6;
@@ -249,7 +252,6 @@ int renderToFiles(const RenderJob& job) {
                   describeOutput(format).c_str(), seconds, megabytes);
     return 130;
   }
-  if (job.segmentCount > 0 && !publishSegment(job, format)) return 1;
   platform::say(platform::MessageLevel::Note, "wrote %s: %ld frames, %.2f s, %.1f MB",
                 describeOutput(job.format).c_str(), drawn, seconds, megabytes);
   return 0;

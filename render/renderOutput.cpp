@@ -2,7 +2,6 @@
 #include "render/renderOutput.h"
 
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "render/pngFile.h"
@@ -10,11 +9,6 @@
 #include "render/wavFile.h"
 
 namespace {
-
-bool removeRegularFile(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored) && std::filesystem::remove(path, ignored);
-}
 
 class SoundFile : public RenderOutput {
  public:
@@ -33,15 +27,19 @@ class SoundFile : public RenderOutput {
     std::string reason;
     return wav.close(reason) || fail(soundPath, reason);
   }
-  bool discard() override { return removeRegularFile(soundPath); }
+  bool publish() override {
+    std::string reason;
+    return wav.replaceTarget(reason) || fail(soundPath, reason);
+  }
+  void discard() override { wav.abandon(); }
 
  private:
   std::string soundPath;
   WavFile wav;
 };
 
-// Frames as RGB PNGs, top row first; a failed file is removed, the complete
-// ones before it stay.
+// Frames as RGB PNGs, top row first, each put in its place as soon as it is
+// complete; a failed one leaves its target as it was.
 class PictureFiles final : public SoundFile {
  public:
   explicit PictureFiles(const RenderFormat& format) : SoundFile(format.soundPath), format(format) {}

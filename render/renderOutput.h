@@ -1,6 +1,7 @@
 // Where a render's frames and sound go: a video file, numbered PNGs with a
 // WAV beside them, or a WAV alone. Every writer is used from one thread (the
 // render's worker) and reports its first failure as one line naming the file.
+// Every file goes through the player's one file writer (platform/outputFile.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ struct RenderFormat {
   int quality = -1;       // video: constant quality (CRF); -1 the default
   bool withSound = true;  // video: false for a segment, whose sound the join makes
   std::string comment;    // video: stored in the container's comment (a segment's tag)
+  // Video: the fixed name it is written under until complete (a segment's,
+  // which a join recognises); empty for a unique one.
+  std::string unfinishedPath;
 };
 
 // Sound is always 16-bit stereo at 44,100 Hz, interleaved.
@@ -32,17 +36,21 @@ class RenderOutput {
   // Frame `index` of the range; null pixels for the sound-only kind.
   virtual bool writeFrame(const uint8_t* rgba, long index) = 0;
   virtual bool writeSound(const int16_t* samples, uint32_t frames) = 0;
-  // Flushes and closes everything; the files are complete and playable after it.
+  // Flushes and closes everything; the files are complete and playable after
+  // it, still under their unfinished names (platform/outputFile.h).
   virtual bool finish() = 0;
-  // Removes what a failed render left behind (regular files only); true
-  // when an unfinished file was removed.
-  virtual bool discard() = 0;
-  // The first failure, as "FILE: reason".
+  // Puts the finished files in their targets' places. A segment stopped
+  // early is not put there: its unfinished file stays as what it is.
+  virtual bool publish() = 0;
+  // Removes the unfinished files of a failed render; the targets stay as
+  // they were (numbered pictures written before stay complete).
+  virtual void discard() = 0;
+  // The first failure, as "cannot write 'FILE': reason".
   const std::string& error() const { return failure; }
 
  protected:
   bool fail(const std::string& file, const std::string& reason) {
-    if (failure.empty()) failure = file + ": " + reason;
+    if (failure.empty()) failure = "cannot write '" + file + "': " + reason;
     return false;
   }
 

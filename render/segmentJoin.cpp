@@ -247,7 +247,7 @@ bool Joiner::copy(Segment& s, std::string& error) {
     packet->duration = 1;
     ++count;
     if (!soundUpTo(packet->pts + 1) || !output.writeVideoPacket(packet.get(), 1, tag.fps))
-      return refuse(error, "cannot write " + output.error());
+      return refuse(error, output.error());
     av_packet_unref(packet.get());
     progress.update(++frames);
   }
@@ -257,7 +257,7 @@ bool Joiner::copy(Segment& s, std::string& error) {
 
 bool Joiner::finish(std::string& error) {
   progress.end();
-  if (!soundUpTo(tag.total) || !output.finish()) return refuse(error, "cannot write " + output.error());
+  if (!soundUpTo(tag.total) || !output.finish() || !output.publish()) return refuse(error, output.error());
   return true;
 }
 
@@ -317,7 +317,7 @@ int joinSegments(const JoinJob& job) {
   std::unique_ptr<CopiedVideoFile> output = openCopiedVideoFile(format, segments[0]->stream->codecpar, error);
   if (!output) {
     stopMusic();
-    platform::say(platform::MessageLevel::Error, "cannot write %s", error.c_str());
+    platform::say(platform::MessageLevel::Error, "%s", error.c_str());
     return 1;
   }
   av_log_set_level(AV_LOG_QUIET);

@@ -106,7 +106,7 @@ int renderStoryboard(const StoryboardJob& o) {
   progress.end();
   std::string reason;
   if (!writePngFile(o.path, sheet.width, sheet.height, sheet.rgb.data(), reason)) {
-    platform::say(platform::MessageLevel::Error, "cannot write %s: %s", o.path.c_str(), reason.c_str());
+    platform::say(platform::MessageLevel::Error, "cannot write '%s': %s", o.path.c_str(), reason.c_str());
     return 1;
   }
   platform::say(platform::MessageLevel::Note, "wrote %s: %d frames from beat %g to %g, %dx%d", o.path.c_str(), count,

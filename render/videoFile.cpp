@@ -1,7 +1,9 @@
 #include "render/videoFile.h"
 
-#include <filesystem>
+#include <cstdio>
 #include <vector>
+
+#include "platform/outputFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,6 +17,15 @@ extern "C" {
 namespace {
 
 constexpr int soundRate = musicSampleRate;
+// The muxer's writes are gathered into blocks of this size before they go
+// to the file (and at every packet, as the container is flushed then).
+constexpr int ioBlockBytes = 1 << 16;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using MuxedBytes = const uint8_t*;
+#else
+using MuxedBytes = uint8_t*;
+#endif
 
 class VideoFile final : public CopiedVideoFile {
  public:
@@ -26,10 +37,15 @@ class VideoFile final : public CopiedVideoFile {
   bool writeSound(const int16_t* samples, uint32_t frames) override;
   bool writeVideoPacket(AVPacket* packet, int num, int den) override;
   bool finish() override;
-  bool discard() override;
+  bool publish() override;
+  void discard() override;
 
  private:
-  bool failAv(int code) { return fail(format.path, describeAvError(code)); }
+  // A fault of the file itself says why (a full disk); FFmpeg's code says less.
+  bool failAv(int code) { return fail(format.path, file.reason().empty() ? describeAvError(code) : file.reason()); }
+  bool openFile();
+  static int writeMuxed(void* opaque, MuxedBytes bytes, int size);
+  static int64_t seekMuxed(void* opaque, int64_t offset, int whence);
   bool openVideoStream();
   bool openSoundStream();
   bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
@@ -39,6 +55,7 @@ class VideoFile final : public CopiedVideoFile {
 
   RenderFormat format;
   const AVCodecParameters* copied;  // null: the pictures are encoded here
+  platform::OutputFile file;        // what the muxer writes goes here
   AVFormatContext* container = nullptr;
   AVCodecContext* video = nullptr;
   AVCodecContext* sound = nullptr;
@@ -52,11 +69,13 @@ class VideoFile final : public CopiedVideoFile {
   std::vector<int16_t> pendingSound;  // interleaved, less than one encoder frame after each write
   int64_t soundFramesEncoded = 0;
   bool headerWritten = false;
-  bool closed = false;
 };
 
 VideoFile::~VideoFile() {
-  if (container && !closed && container->pb) avio_closep(&container->pb);
+  if (container && container->pb) {
+    av_freep(&container->pb->buffer);
+    avio_context_free(&container->pb);
+  }
   avformat_free_context(container);
   avcodec_free_context(&video);
   avcodec_free_context(&sound);
@@ -140,6 +159,35 @@ bool VideoFile::openSoundStream() {
   return true;
 }
 
+int VideoFile::writeMuxed(void* opaque, MuxedBytes bytes, int size) {
+  platform::OutputFile& file = static_cast<VideoFile*>(opaque)->file;
+  return file.write(bytes, static_cast<size_t>(size)) ? size : AVERROR(EIO);
+}
+
+int64_t VideoFile::seekMuxed(void* opaque, int64_t offset, int whence) {
+  platform::OutputFile& file = static_cast<VideoFile*>(opaque)->file;
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return static_cast<int64_t>(file.length());
+  const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(file.position())
+                       : whence == SEEK_END ? static_cast<int64_t>(file.length())
+                                            : 0;
+  if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -base) return AVERROR(EINVAL);
+  return file.seek(static_cast<uint64_t>(base + offset)) ? base + offset : AVERROR(EIO);
+}
+
+// The muxer writes through the player's file writer, not FFmpeg's own file
+// protocol: the video takes its target's place only once it is complete.
+bool VideoFile::openFile() {
+  if (!file.open(format.path, format.unfinishedPath)) return fail(format.path, file.reason());
+  auto* buffer = static_cast<unsigned char*>(av_malloc(ioBlockBytes));
+  if (buffer) container->pb = avio_alloc_context(buffer, ioBlockBytes, 1, this, nullptr, writeMuxed, seekMuxed);
+  if (!container->pb) {
+    av_free(buffer);
+    return fail(format.path, "out of memory");
+  }
+  return true;
+}
+
 bool VideoFile::open() {
   // The encoders' statistics are not the player's to print; errors still are.
   av_log_set_level(AV_LOG_ERROR);
@@ -149,7 +197,7 @@ bool VideoFile::open() {
   if (!(copied ? openCopiedStream() : openVideoStream())) return false;
   if (format.withSound && !openSoundStream()) return false;
   if (!format.comment.empty()) av_dict_set(&container->metadata, "comment", format.comment.c_str(), 0);
-  if (const int code = avio_open(&container->pb, format.path.c_str(), AVIO_FLAG_WRITE); code < 0) return failAv(code);
+  if (!openFile()) return false;
   // Written in self-contained parts, each on disk as soon as it is complete,
   // so that a render killed outright (SIGKILL, a power cut) still plays up to
   // its last part; the index of the parts is added by a normal end. MP4 is
@@ -237,18 +285,14 @@ bool VideoFile::finish() {
   }
   if ((video && !encode(video, videoStream, nullptr)) || (sound && !encode(sound, soundStream, nullptr))) return false;
   if (const int code = av_write_trailer(container); code < 0) return failAv(code);
+  avio_flush(container->pb);
   if (container->pb->error < 0) return failAv(container->pb->error);
-  closed = true;
-  if (const int code = avio_closep(&container->pb); code < 0) return failAv(code);
-  return true;
+  return file.close() || fail(format.path, file.reason());
 }
 
-bool VideoFile::discard() {
-  if (container && !closed && container->pb) avio_closep(&container->pb);
-  closed = true;
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(format.path, ignored) && std::filesystem::remove(format.path, ignored);
-}
+bool VideoFile::publish() { return file.replaceTarget() || fail(format.path, file.reason()); }
+
+void VideoFile::discard() { file.abandon(); }
 
 }  // namespace
 

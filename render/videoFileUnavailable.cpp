@@ -5,7 +5,7 @@
 #include "render/videoFile.h"
 
 std::unique_ptr<RenderOutput> openVideoFile(const RenderFormat& format, std::string& error) {
-  error = format.path + ": video files are not available in this build";
+  error = "cannot write '" + format.path + "': video files are not available in this build";
   return nullptr;
 }
 

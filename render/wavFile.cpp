@@ -1,7 +1,5 @@
 #include "render/wavFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "music/music.h"
@@ -16,21 +14,10 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-std::string reasonFromErrno() { return errno ? std::strerror(errno) : "write failed"; }
-
 }  // namespace
 
-WavFile::~WavFile() {
-  if (file) std::fclose(file);
-}
-
 bool WavFile::open(const std::string& path, std::string& reason) {
-  errno = 0;
-  file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    reason = reasonFromErrno();
-    return false;
-  }
+  if (!file.open(path)) return reason = file.reason(), false;
   return writeHeader(reason);
 }
 
@@ -51,11 +38,7 @@ bool WavFile::writeHeader(std::string& reason) {
   putLittleEndian(header, 16, 2);
   for (char c : std::string("data")) header.push_back(static_cast<uint8_t>(c));
   putLittleEndian(header, dataBytes, 4);
-  errno = 0;
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
-    reason = reasonFromErrno();
-    return false;
-  }
+  if (!file.write(header.data(), header.size())) return reason = file.reason(), false;
   return true;
 }
 
@@ -63,24 +46,17 @@ bool WavFile::append(const int16_t* samples, uint32_t count, std::string& reason
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<size_t>(count) * blockAlign);
   for (uint32_t i = 0; i < count * channels; ++i) putLittleEndian(bytes, static_cast<uint16_t>(samples[i]), 2);
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    reason = reasonFromErrno();
-    return false;
-  }
+  if (!file.write(bytes.data(), bytes.size())) return reason = file.reason(), false;
   frames += count;
   return true;
 }
 
 bool WavFile::close(std::string& reason) {
-  errno = 0;
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && writeHeader(reason);
-  if (!ok && reason.empty()) reason = reasonFromErrno();
-  errno = 0;
-  if (std::fclose(file) != 0 && ok) {
-    reason = reasonFromErrno();
-    ok = false;
-  }
-  file = nullptr;
-  return ok;
+  if (!file.seek(0) || !writeHeader(reason) || !file.close()) return reason = file.reason(), false;
+  return true;
+}
+
+bool WavFile::replaceTarget(std::string& reason) {
+  if (!file.replaceTarget()) return reason = file.reason(), false;
+  return true;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/outputFile.h"
 #include "shaders/shaderSources.h"
 
 namespace {
@@ -149,10 +150,9 @@ bool exportShaders(const std::string& folder, std::string& error) {
     std::error_code code;
     std::filesystem::create_directories(path.parent_path(), code);
     if (code) return error = "cannot make the folder '" + path.parent_path().string() + "': " + code.message(), false;
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    const std::size_t length = std::strlen(f->text);
-    const bool written = file && std::fwrite(f->text, 1, length, file) == length;
-    if (!file || std::fclose(file) != 0 || !written) return error = "cannot write '" + path.string() + "'", false;
+    std::string reason;
+    if (!platform::writeWholeFile(path.string(), f->text, std::strlen(f->text), reason))
+      return error = "cannot write '" + path.string() + "': " + reason, false;
   }
   return true;
 }

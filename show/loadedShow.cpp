@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "nodes/renderTarget.h"
 #include "nodes/text.h"
 #include "platform/files.h"
+#include "platform/outputFile.h"
 #include "platform/platform.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
@@ -175,21 +175,9 @@ std::string chosenShowText() {
 
 bool exportShow(const std::string& path, std::string& error) {
   const std::string text = chosenShowText();
-  const std::string partial = path + ".partial";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (!file) return error = "cannot write '" + path + "'", false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(partial.c_str());
-    return error = "cannot write '" + path + "'", false;
-  }
-  std::error_code e;
-  std::filesystem::rename(partial, path, e);
-  if (e) {
-    std::remove(partial.c_str());
-    return error = "cannot write '" + path + "': " + e.message(), false;
-  }
-  return true;
+  std::string reason;
+  if (platform::writeWholeFile(path, text.data(), text.size(), reason)) return true;
+  return error = "cannot write '" + path + "': " + reason, false;
 }
 
 std::string showFingerprint() {

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       platform::swapBuffers();
       writer.capture(sound);
     }
-    ok = writer.finish();
+    ok = writer.finish() && output->publish();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%ld frames %dx%d: %.2f ms per frame%s\n", frames, format.width, format.height, 1000 * seconds / frames,

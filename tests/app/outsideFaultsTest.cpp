@@ -177,8 +177,8 @@ const std::vector<Fault> faults = {
     {".wav output linked to a device that is full",
      [](const fs::path& root) { fs::create_symlink("/dev/full", root / "full.wav"); },
      {"--render", "ROOT/full.wav", "--to", "1", "--quiet"},
-     1,
-     "it is not a regular file, so it was left as it is",
+     2,
+     "--render: cannot write 'ROOT/full.wav': it is a symbolic link",
      0},
 };
 

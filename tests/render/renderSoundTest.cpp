@@ -110,10 +110,13 @@ TEST(RenderSoundTest, BadOptionsExitWithTwoAndWriteNothing) {
 TEST(RenderSoundTest, FullDiskExitsWithOneAndNamesTheFile) {
   const fs::path folder = freshFolder("full");
   const fs::path wav = folder / "full.wav";
-  fs::create_symlink("/dev/full", wav);
-  const PlayerRun run = runPlayer("--render " + wav.string() + " --from 10 --to 12 --quiet", showRoot);
+  // Files limited to 40 blocks of 512 bytes, the limit's signal ignored: a
+  // write past it fails as on a full disk.
+  const PlayerRun run =
+      runPlayer("--render " + wav.string() + " --from 10 --to 12 --quiet", showRoot, "trap '' XFSZ; ulimit -f 40;");
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.output.find(wav.string() + ": No space left on device"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(wav.string() + "': File too large"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(wav));
   EXPECT_EQ(run.output.find("wrote"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
 }

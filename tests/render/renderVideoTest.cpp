@@ -353,7 +353,14 @@ TEST(RenderVideoTest, KilledRenderLeavesAPlayableVideoUpToItsLastPart) {
     waitpid(pid, &status, 0);
     ASSERT_GT(drawn, 0) << output;
     ASSERT_TRUE(WIFSIGNALED(status)) << output;
-    const DecodedVideo decoded = decodeVideo(video);
+    // The render was writing beside its output, which it never reached.
+    EXPECT_FALSE(fs::exists(video));
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(video.parent_path())) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path unfinished = left[0];
+    EXPECT_EQ(unfinished.filename().string().rfind(video.filename().string() + ".", 0), 0u) << unfinished;
+    const DecodedVideo decoded = decodeVideo(unfinished);
     ASSERT_TRUE(decoded.opened) << "the killed render's file does not open";
     const long frames = static_cast<long>(decoded.pictures.size());
     std::printf("%s: killed after frame %ld of %ld; %ld frames play, %.2f s of sound\n", name, drawn, total, frames,
@@ -368,7 +375,7 @@ TEST(RenderVideoTest, KilledRenderLeavesAPlayableVideoUpToItsLastPart) {
     const std::string probe = commandOutput(
         "ffprobe -v error -count_frames -select_streams v -show_entries "
         "stream=codec_name,nb_read_frames -of csv=p=0 '" +
-            video.string() + "'",
+            unfinished.string() + "'",
         probeExit);
     EXPECT_EQ(probeExit, 0) << probe;
     EXPECT_EQ(probe, "h264," + std::to_string(frames) + "\n") << "ffprobe's count differs from the decoder's";

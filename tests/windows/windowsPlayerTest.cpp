@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -400,6 +401,36 @@ TEST_P(WindowsPlayer, ShowFileMatchesLinuxHeadless) {
                                     " --show afterglow/show.json --headless" + frame + "linux.png");
   ASSERT_EQ(native.exitCode, 0) << native.output;
   expectSamePicture(dir);
+}
+
+std::string textOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The exports replace files that are there (a rename over an existing file,
+// which Windows does only when asked), refuse a folder under the name, and
+// leave no unfinished file behind; what they write is the Linux player's.
+TEST_P(WindowsPlayer, ExportsReplaceOldFilesAndRefuseAFolder) {
+  const fs::path dir = scratch("export", false);
+  std::ofstream(dir / "show.json") << "old";
+  fs::create_directories(dir / "shaders");
+  std::ofstream(dir / "shaders" / "prelude.glsl") << "old";
+  fs::create_directories(dir / "folder.json");
+  const ProcessRun show = capture(command("--export-show show.json", dir.string()));
+  EXPECT_EQ(show.exitCode, 0) << show.output;
+  const ProcessRun shaders = capture(command("--export-shaders shaders", dir.string()));
+  EXPECT_EQ(shaders.exitCode, 0) << shaders.output;
+  const ProcessRun folder = capture(command("--export-show folder.json", dir.string()));
+  EXPECT_EQ(folder.exitCode, 1) << folder.output;
+  EXPECT_NE(folder.output.find("cannot write 'folder.json': it is a folder"), std::string::npos) << folder.output;
+  const ProcessRun native = capture("cd '" + dir.string() + "' && " + BRANTIVO_BINARY +
+                                    " --export-show linux.json && " + BRANTIVO_BINARY + " --export-shaders linux");
+  ASSERT_EQ(native.exitCode, 0) << native.output;
+  EXPECT_EQ(textOf(dir / "show.json"), textOf(dir / "linux.json"));
+  EXPECT_EQ(textOf(dir / "shaders" / "prelude.glsl"), textOf(dir / "linux" / "prelude.glsl"));
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path() << " was left";
 }
 
 // A driver that lacks an entry point the show never calls still stops the
