@@ -116,6 +116,17 @@ TEST_F(ReloadWhileDrawing, TheShowKeepsDrawingWhileA10MegabyteSaveIsReadAndTheNe
   writeLargeShow(showPath);
   framesUntil([] { return showSaveBeingRead(); });
   ASSERT_TRUE(showSaveBeingRead()) << "the save was never read";
+  // Two pictures read back while the save is read (ten megabytes take a
+  // good part of a second, two frames of 160x90 a few milliseconds): the
+  // frames go on, and they still draw the show before the save.
+  for (int shot = 0; shot < 2; ++shot) {
+    const int32_t frame = frameCounter;
+    const auto middle = nextFrameMiddle();
+    EXPECT_TRUE(showSaveBeingRead()) << "screenshot " << shot << " came after the read";
+    EXPECT_EQ(frameCounter, frame + 1);
+    EXPECT_GT(middle[0], 225) << "screenshot " << shot;
+    EXPECT_LT(middle[2], 30) << "screenshot " << shot;
+  }
   const long framesWhileReading = framesUntil([&] { return reloadCounts().faults > before.faults; });
   ASSERT_EQ(reloadCounts().faults, before.faults + 1) << "the 10 MB save was not refused";
   EXPECT_GE(framesWhileReading, 1) << "the frame that started the read waited for it";
