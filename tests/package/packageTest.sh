@@ -48,14 +48,15 @@ case $case_name in
       fail "the build's player failed"
     cmp "$work/elsewhere/x.png" "$work/reference.png" || fail "the unpacked player drew another picture"
 
-    # Without the installed folder, the reports name both places looked in.
+    # Without the installed folder, the reports name only the place that is
+    # there to look in: a folder that does not exist is not named.
     rm -r "$root/usr/share/brantivo"
     status=0
     (cd "$work/elsewhere" && "$player" --headless --mode 64x36 --start 24 --frames 1) >"$work/missing.log" 2>&1 ||
       status=$?
     cat "$work/missing.log"
     [ "$status" -eq 0 ] || fail "exit code $status without the show's files"
-    places="(looked in the current directory and $(cd "$root/usr/share" && pwd)/brantivo)"
+    places="(looked in the current directory)"
     grep -qF "\"music.ogg\" cannot be opened $places" "$work/missing.log" || fail "music report"
     grep -qF "image 'data/quorvelin1.png': cannot be opened $places" "$work/missing.log" || fail "picture report"
     ;;
