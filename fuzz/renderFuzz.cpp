@@ -63,6 +63,14 @@ bool writeInput(std::string_view text) {
 
 }  // namespace
 
+// libFuzzer's start: what the start-up allocates for good (fonts, the
+// driver) is not counted against the first input. A replay starts at its
+// first input instead.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  startOnce();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   show::ShowDocument document;

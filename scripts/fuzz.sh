@@ -62,6 +62,9 @@ if [ "$which" = merge ]; then
   exit 0
 fi
 
+# What the system libraries keep for the life of the process (fontconfig,
+# Mesa) is not a leak of ours; renderFuzz starts a window and its fonts.
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp
 if [ "$which" = all ]; then selected=("${targets[@]}"); else selected=("$which"); fi
 summary=()
 for t in "${selected[@]}"; do
