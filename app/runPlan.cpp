@@ -138,8 +138,15 @@ bool planStoryboard(const CommandLine& o, RunPlan& plan, std::string& error) {
     plan.modeHeight = storyboardTileWidth * 810 / 1920;
   }
   plan.headless = true;
-  return checkRange(job.fromBeat, job.toBeat, error) && makeFolderFor(job.path, error) &&
-         writable(Option::Storyboard, job.path, error);
+  if (!checkRange(job.fromBeat, job.toBeat, error)) return false;
+  // Counted before anything is made: a tiny --every would list billions.
+  if (storyboardFrameCount(job.fromBeat, job.toBeat, job.everyBeats) > maxStoryboardFrames) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s %g: the range %g to %g makes more than the %ld frames a storyboard draws",
+                  nameOf(Option::Every).c_str(), job.everyBeats, job.fromBeat, job.toBeat, maxStoryboardFrames);
+    return refuse(error, text);
+  }
+  return makeFolderFor(job.path, error) && writable(Option::Storyboard, job.path, error);
 }
 
 // The segment's file is named after the output; the whole render's range

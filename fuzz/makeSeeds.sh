@@ -10,7 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/fuzz/seeds}
 music=${2:-$root/build/show-root/music.ogg}
-mkdir -p "$out/pictureFuzz" "$out/musicFuzz" "$out/commandLineFuzz" "$out/showFuzz" "$out/shaderIncludeFuzz" "$out/segmentTagFuzz"
+mkdir -p "$out/pictureFuzz" "$out/musicFuzz" "$out/commandLineFuzz" "$out/showFuzz" "$out/shaderIncludeFuzz" "$out/segmentTagFuzz" \
+  "$out/renderFuzz"
 ff=(ffmpeg -hide_banner -loglevel error -y)
 
 # Pictures: 8x6 frames of ffmpeg's test pattern.
@@ -86,4 +87,33 @@ words --help >"$c/help"
 words --version --frames 0 >"$c/version"
 words -- --scale >"$c/separator"
 words --windowed --controls --loop 48:64 --start 50 >"$c/transport"
+# Shows that draw: sizes and counts reach the drawing nodes through links (a
+# value node, a float made an int), beside the show fuzzer's corpus.
+r=$out/renderFuzz
+show() { # file, nodes, output
+  printf '{"brantivoShow": 1, "music": "music.ogg", "endTime": 16, "output": "%s", "nodes": [\n%s\n]}\n' "$3" "$2" >"$r/$1"
+}
+int='{"type": "int", "value":'
+big='{"id": "big", "type": "ValueNode", "inputs": [1e9], "outputs": ["float"]},
+{"id": "v", "type": "FloatToIntNode", "inputs": [{"type": "float", "link": {"node": "big", "output": 0}}], "outputs": ["int"]}'
+zero='{"id": "v", "type": "ValueNode", "inputs": [{"type": "int", "value": 0}], "outputs": ["int"]}'
+v='{"type": "int", "link": {"node": "v", "output": 0}}'
+texture='{"type": "texture", "value": 0}'
+show pass-width.json "$big,
+{\"id\": \"n\", \"type\": \"PassNode\", \"inputs\": [{\"type\": \"program\", \"value\": \"Checkerboard\"}, $v, $int 4}, 12, 5], \"outputs\": [\"texture\"]}" n
+show pyramid-height.json "$zero,
+{\"id\": \"n\", \"type\": \"PyramidPassNode\", \"inputs\": [{\"type\": \"program\", \"value\": \"BloomPyramid\"}, $int 4}, $v, $texture], \"outputs\": [\"texture\"]}" n
+show feedback-width.json "$big,
+{\"id\": \"n\", \"type\": \"FeedbackPassNode\", \"inputs\": [{\"type\": \"program\", \"value\": \"MirrorHorizontal\"}, $v, $int 4}, $texture], \"outputs\": [\"texture\", \"texture\"]}" n
+twelve='{"id": "v", "type": "ValueNode", "inputs": [{"type": "int", "value": 12}], "outputs": ["int"]}'
+show target-count.json "$twelve,
+{\"id\": \"n\", \"type\": \"TargetNode\", \"inputs\": [$int 4}, $int 4}, $v, $int 1}], \"outputs\": [\"framebuffer\", \"int\", \"int\"]}" n
+show scopes-points.json "$big,
+{\"id\": \"n\", \"type\": \"ScopesNode\", \"inputs\": [{\"type\": \"program\", \"value\": \"Scopes\"}, $int 8}, $int 4}, $v, $texture, 1], \"outputs\": [\"texture\"]}" n
+show text-viewport.json "$big,
+{\"id\": \"t\", \"type\": \"TargetNode\", \"inputs\": [$int 8}, $int 4}, $int 2}, $int 1}], \"outputs\": [\"framebuffer\", \"int\", \"int\"]},
+{\"id\": \"c\", \"type\": \"ClearNode\", \"inputs\": [0, 0, 0, $int 1}, {\"type\": \"framebuffer\", \"link\": {\"node\": \"t\", \"output\": 0}}, $v, $int 4}], \"outputs\": [\"framebuffer\", \"int\", \"int\"]},
+{\"id\": \"n\", \"type\": \"TextNode\", \"inputs\": [0, 0, 0.5, 1, 1, 1, 1, {\"type\": \"framebuffer\", \"link\": {\"node\": \"t\", \"output\": 0}}, $int 8}, $v], \"outputs\": [\"framebuffer\", \"int\", \"int\"], \"text\": \"HI\"},
+{\"id\": \"a\", \"type\": \"AttachmentNode\", \"inputs\": [$v, {\"type\": \"framebuffer\", \"link\": {\"node\": \"t\", \"output\": 0}}, $int 8}, $int 4}], \"outputs\": [\"texture\", \"framebuffer\", \"int\", \"int\"]},
+{\"id\": \"s\", \"type\": \"ScreenPassNode\", \"inputs\": [{\"type\": \"program\", \"value\": \"MirrorHorizontal\"}, {\"type\": \"texture\", \"link\": {\"node\": \"a\", \"output\": 0}}, {\"type\": \"framebuffer\", \"link\": {\"node\": \"t\", \"output\": 0}}, $v, $v], \"outputs\": [\"framebuffer\", \"int\", \"int\"]}" s
 echo "seeds in $out"

@@ -76,6 +76,7 @@ class Node {
   int32_t lastRunFrame;
   bool busy;
   bool dirty;
+  bool boundReported;  // a value held to what GL takes has been said (nodes/bounds.h)
 };
 
 // Creates a node of one type (the type code indexes a table of these).

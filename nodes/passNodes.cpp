@@ -6,6 +6,7 @@
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"
+#include "nodes/bounds.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"
 #include "nodes/renderTarget.h"
@@ -114,8 +115,8 @@ void PassNode::bindPattern(int32_t program, bool release) {
 
 void PassNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
-  const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
+  const int32_t width = boundedTargetSize(*this, inputValue(widthInput()).i, "PassNode", "render target width");
+  const int32_t height = boundedTargetSize(*this, inputValue(heightInput()).i, "PassNode", "render target height");
   const int32_t attachments = attachmentCountFor(outputCount);
   if (target && (target->attachmentCount != attachments || target->width != width || target->height != height))
     deleteRenderTarget(target);
@@ -155,8 +156,8 @@ void ScreenPassNode::evaluate() {
   const int32_t program = programIndex();
   const int32_t framebuffer = inputValue(-3).i;
   if (framebuffer == -1 || !framebufferConnected()) return;
-  int32_t width = inputValue(-2).i;
-  int32_t height = inputValue(-1).i;
+  int32_t width = boundedViewportSize(*this, inputValue(-2).i, "ScreenPassNode", "viewport width");
+  int32_t height = boundedViewportSize(*this, inputValue(-1).i, "ScreenPassNode", "viewport height");
 
   GLint savedFramebuffer = 0;
   GLint savedViewport[4];
@@ -239,8 +240,9 @@ void PyramidPassNode::drawLevels(int32_t width, int32_t height) {
 
 void PyramidPassNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
-  const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
+  const int32_t width = boundedTargetSize(*this, inputValue(widthInput()).i, "PyramidPassNode", "render target width");
+  const int32_t height =
+      boundedTargetSize(*this, inputValue(heightInput()).i, "PyramidPassNode", "render target height");
   if (targets[0] && (targets[0]->width != width || targets[0]->height != height)) {
     deleteRenderTarget(targets[0]);
     deleteRenderTarget(targets[1]);
@@ -308,10 +310,12 @@ void FeedbackPassNode::forgetHistory() {
 // historyTextures[0] is the current history, [1] the previous one.
 void FeedbackPassNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t width = scaledTargetSize(inputValue(widthInput()).i);
-  const int32_t height = scaledTargetSize(inputValue(heightInput()).i);
-  if (target && (target->attachmentCount != outputCount || target->width != width || target->height != height))
-    deleteTargetAndHistory();
+  const int32_t width = boundedTargetSize(*this, inputValue(widthInput()).i, "FeedbackPassNode", "render target width");
+  const int32_t height =
+      boundedTargetSize(*this, inputValue(heightInput()).i, "FeedbackPassNode", "render target height");
+  // The target always has two attachments, whatever outputs the show gave
+  // the node: comparing with those would make it afresh every frame.
+  if (target && (target->width != width || target->height != height)) deleteTargetAndHistory();
   if (!target) createTargetAndHistory(width, height);
   if (!target) {
     outputs[0].value.i = outputs[1].value.i = -1;

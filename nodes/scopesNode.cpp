@@ -6,6 +6,7 @@
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"
+#include "nodes/bounds.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"
 #include "nodes/renderTarget.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr int32_t scopesWidth = 924;
 constexpr int32_t scopesHeight = 256;
 constexpr int ellipseVertices = 360;
+// One sample of the picture per pixel of the scopes at most: a count far
+// beyond (a link can give two billion) would hold the GPU for minutes.
+constexpr int32_t maxScopesPoints = scopesWidth * scopesHeight;
 
 // An ellipse centred at (0.82, 0.5) in graticule coordinates (0 to 1 over the target).
 void ellipse(double radiusU, double radiusV) {
@@ -59,7 +63,8 @@ ScopesNode::~ScopesNode() { deleteRenderTarget(target); }
 
 void ScopesNode::evaluate() {
   const int32_t program = programIndex();
-  const int32_t pointCount = inputValue(pointCountInput()).i;
+  const int32_t pointCount =
+      heldWithin(*this, inputValue(pointCountInput()).i, 0, maxScopesPoints, "ScopesNode", "point count");
   const int32_t attachments = attachmentCountFor(outputCount);
   if (target && target->attachmentCount != attachments) deleteRenderTarget(target);
   if (!target)

@@ -3,24 +3,40 @@
 // into a texture.
 #include "gl/displayMode.h"
 #include "gl/glFunctions.h"
+#include "nodes/bounds.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/renderTarget.h"
 
 TargetNode::~TargetNode() { deleteRenderTarget(target); }
 
+namespace {
+
+// Whether the value lies within low..high; when not, says so (once per node).
+bool acceptable(Node& node, int32_t value, int32_t low, int32_t high, const char* what) {
+  if (value >= low && value <= high) return true;
+  sayRefused(node, value, low, high, "TargetNode", what, "no framebuffer is made (output -1)");
+  return false;
+}
+
+}  // namespace
+
 void TargetNode::evaluate() {
   int32_t width = inputValue(0).i;
   int32_t height = inputValue(1).i;
-  const int32_t count = inputValue(2).i;
+  int32_t count = inputValue(2).i;
   const bool depth = inputValue(3).i > 0;
-  if (width < 1 || height < 1 || count < 1 || count > maxColorAttachments) {
+  if (!acceptable(*this, width, 1, maxRenderTargetSize, "render target width") ||
+      !acceptable(*this, height, 1, maxRenderTargetSize, "render target height") ||
+      !acceptable(*this, count, 1, maxColorAttachments, "colour texture count")) {
     outputs[0].value.i = -1;  // the old target, and outputs 1 and 2, stay
     return;
   }
+  // Beyond what the driver draws into at once, the framebuffer could not be made.
+  count = heldWithin(*this, count, 1, attachmentCountFor(count), "TargetNode", "colour texture count");
   // The nodes that draw into this framebuffer take its size from outputs 1
   // and 2, so at a reduced scale their viewports follow.
-  width = scaledTargetSize(width);
-  height = scaledTargetSize(height);
+  width = boundedTargetSize(*this, width, "TargetNode", "render target width");
+  height = boundedTargetSize(*this, height, "TargetNode", "render target height");
   if (target && (target->attachmentCount != count || target->width != width || target->height != height ||
                  (target->depthTexture != 0) != depth))
     deleteRenderTarget(target);
@@ -37,8 +53,8 @@ void TargetNode::evaluate() {
 void ClearNode::evaluate() {
   const int32_t framebuffer = inputValue(-3).i;
   if (!framebufferConnected() || framebuffer == -1) return;
-  const int32_t width = inputValue(-2).i;
-  const int32_t height = inputValue(-1).i;
+  const int32_t width = boundedViewportSize(*this, inputValue(-2).i, "ClearNode", "viewport width");
+  const int32_t height = boundedViewportSize(*this, inputValue(-1).i, "ClearNode", "viewport height");
 
   GLint savedFramebuffer = 0;
   GLint savedViewport[4];

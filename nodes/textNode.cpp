@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "gl/glFunctions.h"
+#include "nodes/bounds.h"
 #include "nodes/nodeTypes.h"
 #include "nodes/text.h"
 
@@ -48,7 +49,8 @@ void TextNode::evaluate() {
   const float r = inputValue(3).f, g = inputValue(4).f, b = inputValue(5).f;
   const bool centred = inputValue(6).f > 0.5f;
   const GLuint framebuffer = inputValue(7).u;
-  const int32_t width = inputValue(8).i, height = inputValue(9).i;
+  const int32_t width = boundedViewportSize(*this, inputValue(8).i, "TextNode", "viewport width");
+  const int32_t height = boundedViewportSize(*this, inputValue(9).i, "TextNode", "viewport height");
 
   GLint savedFramebuffer = 0, savedViewport[4] = {};
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer);
@@ -59,7 +61,7 @@ void TextNode::evaluate() {
   glPushMatrix();
   glTranslatef(x, y, 0);
   // Glyphs keep their proportions on a viewport that is not square.
-  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const float aspect = height > 0 && width > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   glScalef(size / aspect, size, 1);
   glColor4f(r, g, b, 1);
   glUseProgram(0);

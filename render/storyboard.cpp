@@ -1,6 +1,7 @@
 #include "render/storyboard.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,9 +84,17 @@ void drawTile(Sheet& sheet, double beat, int fps, int left, int top, std::vector
 
 }  // namespace
 
+long storyboardFrameCount(double fromBeat, double toBeat, double everyBeats) {
+  long count = 0;
+  while (count <= maxStoryboardFrames && fromBeat + static_cast<double>(count) * everyBeats < toBeat) ++count;
+  return count;
+}
+
 int renderStoryboard(const StoryboardJob& o) {
+  const long frames = storyboardFrameCount(o.fromBeat, o.toBeat, o.everyBeats);
+  assert(frames >= 1 && frames <= maxStoryboardFrames);
   std::vector<double> beats;
-  for (long i = 0; o.fromBeat + i * o.everyBeats < o.toBeat; ++i) beats.push_back(o.fromBeat + i * o.everyBeats);
+  for (long i = 0; i < frames; ++i) beats.push_back(o.fromBeat + static_cast<double>(i) * o.everyBeats);
   const int count = static_cast<int>(beats.size());
   const int columns = count < storyboardColumns ? count : storyboardColumns;
   const int rows = (count + columns - 1) / columns;

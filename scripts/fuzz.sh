@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# By hand: fuzzes the picture, music, command-line, show-file, shader-include and segment-description paths with libFuzzer.
+# By hand: fuzzes the picture, music, command-line, show-file, shader-include and segment-description paths,
+# and the drawing of checked shows, with libFuzzer.
 #   scripts/fuzz.sh [target|all] [runs]      (default: all, 1000000 runs each)
 # Installs clang and Debian's libFuzzer, builds build-fuzz/ (clang, the core
 # instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer),
@@ -11,7 +12,7 @@
 # into fuzz/corpus/ (review it, then commit).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(pictureFuzz musicFuzz commandLineFuzz showFuzz shaderIncludeFuzz segmentTagFuzz)
+targets=(pictureFuzz musicFuzz commandLineFuzz showFuzz shaderIncludeFuzz segmentTagFuzz renderFuzz)
 which=${1:-all}
 runs=${2:-1000000}
 build=$root/build-fuzz
@@ -44,9 +45,12 @@ if [ "$which" = merge ]; then
     rm -rf "$build/merged/$t" && mkdir -p "$build/merged/$t" "$build/corpus/$t" "$build/seeds/$t"
     # Inputs cut short keep the committed corpora small (a few hundred KB in
     # all); libFuzzer keeps what still adds coverage.
-    case $t in pictureFuzz) cut=300 ;; commandLineFuzz) cut=128 ;; showFuzz) cut=4000 ;; *) cut=12000 ;; esac
+    case $t in pictureFuzz) cut=300 ;; commandLineFuzz) cut=128 ;; showFuzz | renderFuzz) cut=4000 ;; *) cut=12000 ;; esac
+    seeds=()
+    [ "$t" = renderFuzz ] && seeds=("$root/fuzz/corpus/showFuzz")
+    mkdir -p "$root/fuzz/corpus/$t"
     (cd "$build" && "$build/fuzz/$t" -merge=1 -max_len=$cut -close_fd_mask=2 "$build/merged/$t" "$root/fuzz/corpus/$t" "$build/corpus/$t" \
-      "$build/seeds/$t") 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
+      "$build/seeds/$t" "${seeds[@]}") 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
     # A merge that kept nothing failed: the committed corpus stays as it is.
     if [ -z "$(ls -A "$build/merged/$t")" ]; then
       echo "$t: the merge kept no input; fuzz/corpus/$t left as it was"
@@ -58,6 +62,9 @@ if [ "$which" = merge ]; then
   exit 0
 fi
 
+# What the system libraries keep for the life of the process (fontconfig,
+# Mesa) is not a leak of ours; renderFuzz starts a window and its fonts.
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp
 if [ "$which" = all ]; then selected=("${targets[@]}"); else selected=("$which"); fi
 summary=()
 for t in "${selected[@]}"; do
@@ -79,9 +86,16 @@ for t in "${selected[@]}"; do
     # Show files: as large as the player reads one (16 MiB), as reading is
     # linear in the size; libFuzzer still grows its inputs from small ones.
     [ "$t" = showFuzz ] && dict+=(-max_len=16777216)
+    # Drawing shows starts from the show fuzzer's words and corpus, kept
+    # small: each input draws a frame.
+    seeds=()
+    if [ "$t" = renderFuzz ]; then
+      dict=(-dict="$root/fuzz/showFuzz.dict" -max_len=4096)
+      seeds=("$root/fuzz/corpus/showFuzz")
+    fi
     (cd "$build/crashes/$t" && "$build/fuzz/$t" -runs=$((runs / jobs)) -seed="$j" -close_fd_mask=2 "${dict[@]}" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2560 -artifact_prefix="$build/crashes/$t/" \
-      "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t") >"$jobLog" 2>&1 &
+      "$build/corpus/$t" "$root/fuzz/corpus/$t" "$build/seeds/$t" "${seeds[@]}") >"$jobLog" 2>&1 &
     pids+=($!)
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=$?; done

@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include "render/render.h"
+#include "render/storyboard.h"
 #include "music/music.h"
 #include "tests/support/playerRun.h"
 
@@ -264,6 +265,29 @@ TEST(RenderVideoTest, StoryboardLaysOutFramesWithTheirBeats) {
       for (int x = 4 + tile * 164; x < 4 + tile * 164 + 160; ++x) light += board[(y * width + x) * 3] > 200;
     EXPECT_GT(light, 40) << "no label under tile " << tile;
   }
+}
+
+// The frames are counted before anything is listed or drawn: a tiny --every
+// once listed billions of beats and ended in std::bad_alloc. Refused like any
+// option, with the limit named; exactly the limit is drawn.
+TEST(RenderVideoTest, StoryboardOfTooManyFramesIsRefusedBeforeDrawing) {
+  const fs::path folder = freshFolder("too-many-tiles");
+  const struct {
+    const char* every;
+    const char* said;
+  } cases[] = {{"1e-9", "--every 1e-09: the range 0 to 1 makes more than the 1000 frames a storyboard draws"},
+               {"0.000999", "--every 0.000999: the range 0 to 1 makes more than the 1000 frames a storyboard draws"}};
+  for (const auto& c : cases) {
+    const PlayerRun run = runPlayer(
+        "--storyboard " + (folder / "board.png").string() + " --from 0 --to 1 --every " + c.every + " --quiet",
+        showRoot);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(run.output, std::string("brantivo: ") + c.said + "\n");
+    EXPECT_FALSE(fs::exists(folder / "board.png"));
+  }
+  EXPECT_EQ(storyboardFrameCount(0, 1, 0.001), maxStoryboardFrames);
+  EXPECT_EQ(storyboardFrameCount(0, 1, 0.000999), maxStoryboardFrames + 1);
+  EXPECT_EQ(storyboardFrameCount(8, 24, 8), 2);
 }
 
 // Each tile is the first frame of a show started at its beat, whatever tiles
