@@ -1,11 +1,13 @@
 // The profile's two readings: a trace-event file for a timeline viewer and a
 // table on stderr.
 #include <algorithm>
-#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/messages.h"
+#include "platform/outputFile.h"
 #include "profile/profileState.h"
 
 namespace {
@@ -25,20 +27,39 @@ std::string jsonSafe(const std::string& text) {
   return safe;
 }
 
-void writeMetadata(std::FILE* f) {
-  std::fprintf(f, "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":1,\"tid\":%d,\"args\":{\"name\":\"brantivo\"}},\n",
-               mainTrack);
-  const char* tracks[] = {"main thread: nodes", "GPU: drawing nodes", "music thread: refills"};
-  for (int t = 0; t < 3; ++t)
-    std::fprintf(f, "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":1,\"tid\":%d,\"args\":{\"name\":\"%s\"}},\n", t + 1,
-                 tracks[t]);
+// printf into the trace being built: it is written in one piece at the end.
+void append(std::string& out, const char* format, ...) BRANTIVO_PRINTF(2, 3);
+void append(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  char line[512];
+  const int length = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) < sizeof line) {
+    out.append(line, static_cast<size_t>(length));
+    return;
+  }
+  std::string longer(static_cast<size_t>(length) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(longer.data(), longer.size(), format, args);
+  va_end(args);
+  out.append(longer.data(), static_cast<size_t>(length));
 }
 
-void writeSpan(std::FILE* f, const char* name, int track, uint64_t start, uint64_t duration, int32_t frame) {
-  std::fprintf(
-      f, "{\"name\":\"%s\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%llu,\"dur\":%llu,\"args\":{\"frame\":%d}},\n",
-      jsonSafe(name).c_str(), track, static_cast<unsigned long long>(start), static_cast<unsigned long long>(duration),
-      frame);
+void writeMetadata(std::string& f) {
+  append(f, "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":1,\"tid\":%d,\"args\":{\"name\":\"brantivo\"}},\n",
+         mainTrack);
+  const char* tracks[] = {"main thread: nodes", "GPU: drawing nodes", "music thread: refills"};
+  for (int t = 0; t < 3; ++t)
+    append(f, "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":1,\"tid\":%d,\"args\":{\"name\":\"%s\"}},\n", t + 1,
+           tracks[t]);
+}
+
+void writeSpan(std::string& f, const char* name, int track, uint64_t start, uint64_t duration, int32_t frame) {
+  append(f, "{\"name\":\"%s\",\"ph\":\"X\",\"pid\":1,\"tid\":%d,\"ts\":%llu,\"dur\":%llu,\"args\":{\"frame\":%d}},\n",
+         jsonSafe(name).c_str(), track, static_cast<unsigned long long>(start),
+         static_cast<unsigned long long>(duration), frame);
 }
 
 struct NodeTotals {
@@ -70,15 +91,11 @@ std::vector<NodeTotals> totalsByCost(const ProfileState& s) {
 
 bool writeProfile(const std::string& path, std::string& error) {
   ProfileState& s = profileState();
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) {
-    error = "cannot write the profile '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  std::fprintf(f,
-               "{\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"gpuTiming\":\"%s\",\"renderer\":\"%s\"},\n"
-               "\"traceEvents\":[\n",
-               methodText(s.method), jsonSafe(s.renderer).c_str());
+  std::string f;
+  append(f,
+         "{\"displayTimeUnit\":\"ms\",\n\"otherData\":{\"gpuTiming\":\"%s\",\"renderer\":\"%s\"},\n"
+         "\"traceEvents\":[\n",
+         methodText(s.method), jsonSafe(s.renderer).c_str());
   writeMetadata(f);
   for (const FrameSpan& frame : s.frames) {
     const std::string name = "frame " + std::to_string(frame.frame);
@@ -94,11 +111,11 @@ bool writeProfile(const std::string& path, std::string& error) {
     for (const Refill& refill : s.refills) writeSpan(f, "refill", musicTrack, refill.startUs, refill.durationUs, -1);
   }
   // The metadata above ends every line with a comma; this closes the list validly.
-  std::fprintf(f, "{\"name\":\"end\",\"ph\":\"i\",\"s\":\"g\",\"pid\":1,\"tid\":%d,\"ts\":%llu}\n]}\n", mainTrack,
-               static_cast<unsigned long long>(profileNow()));
-  const bool written = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !written) {
-    error = "cannot write the profile '" + path + "': " + std::strerror(errno);
+  append(f, "{\"name\":\"end\",\"ph\":\"i\",\"s\":\"g\",\"pid\":1,\"tid\":%d,\"ts\":%llu}\n]}\n", mainTrack,
+         static_cast<unsigned long long>(profileNow()));
+  std::string reason;
+  if (!platform::writeWholeFile(path, f.data(), f.size(), reason)) {
+    error = "cannot write the profile '" + path + "': " + reason;
     return false;
   }
   return true;
