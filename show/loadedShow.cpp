@@ -33,14 +33,19 @@ struct ShowFileArrays {
 ShowFileArrays chosenFile;
 ShowFileArrays previousFile;  // the file chosen before, whose graph may not be freed yet
 ChosenShow chosen;
-// The chosen show's pictures as its reading found them, until its graph
-// takes them.
-std::vector<PreparedShow::Picture> picturesRead;
-
 void release(std::vector<PreparedShow::Picture>& pictures) {
   for (PreparedShow::Picture& picture : pictures) platform::releaseFile(picture.data);
   pictures.clear();
 }
+
+// The chosen show's pictures as its reading found them, until its graph
+// takes them; a show chosen and never built (a run that ends first) gives
+// them back at exit.
+struct PicturesRead : std::vector<PreparedShow::Picture> {
+  using std::vector<PreparedShow::Picture>::operator=;
+  ~PicturesRead() { release(*this); }
+};
+PicturesRead picturesRead;
 
 // Each image node takes the bytes read for its file, so that nothing of a
 // reloaded show is read on the frame's thread; a node left without them
