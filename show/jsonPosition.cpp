@@ -17,6 +17,25 @@ std::size_t bomLength(std::string_view text) {
   return text.substr(0, byteOrderMark.size()) == byteOrderMark ? byteOrderMark.size() : 0;
 }
 
+// The offset of the first byte at or after `p` that is not white space or
+// inside a comment; the end of the text when there is none.
+std::size_t pastSpace(std::string_view t, std::size_t p) {
+  while (p < t.size()) {
+    const char c = t[p];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++p;
+    } else if (c == '/' && p + 1 < t.size() && t[p + 1] == '/') {
+      while (p < t.size() && t[p] != '\n') ++p;
+    } else if (c == '/' && p + 1 < t.size() && t[p + 1] == '*') {
+      const std::size_t end = t.find("*/", p + 2);
+      p = end == std::string_view::npos ? t.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 // The tokens of JSON text with comments: strings and comments are stepped
 // over whole, so that nothing inside them is taken for structure or for a
 // number. Text the parser would refuse still comes apart into tokens.
@@ -56,21 +75,7 @@ class Tokens {
   std::string_view t;
   std::size_t p;
 
-  void space() {
-    while (p < t.size()) {
-      const char c = t[p];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        ++p;
-      } else if (c == '/' && p + 1 < t.size() && t[p + 1] == '/') {
-        while (p < t.size() && t[p] != '\n') ++p;
-      } else if (c == '/' && p + 1 < t.size() && t[p + 1] == '*') {
-        const std::size_t end = t.find("*/", p + 2);
-        p = end == std::string_view::npos ? t.size() : end + 2;
-      } else {
-        return;
-      }
-    }
-  }
+  void space() { p = pastSpace(t, p); }
 };
 
 // Walks text that the parser accepted (comments allowed) to the value at a
@@ -96,21 +101,7 @@ class TextWalker {
 
   bool at(char c) const { return p < t.size() && t[p] == c; }
 
-  void space() {
-    while (p < t.size()) {
-      const char c = t[p];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        ++p;
-      } else if (c == '/' && p + 1 < t.size() && t[p + 1] == '/') {
-        while (p < t.size() && t[p] != '\n') ++p;
-      } else if (c == '/' && p + 1 < t.size() && t[p + 1] == '*') {
-        const std::size_t end = t.find("*/", p + 2);
-        p = end == std::string_view::npos ? t.size() : end + 2;
-      } else {
-        return;
-      }
-    }
-  }
+  void space() { p = pastSpace(t, p); }
 
   std::string_view string() {
     const std::size_t start = ++p;
