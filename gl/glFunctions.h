@@ -31,6 +31,7 @@
   X(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                     \
   X(glProgramParameteri, PFNGLPROGRAMPARAMETERIPROC)                                     \
   X(glGetActiveUniform, PFNGLGETACTIVEUNIFORMPROC)                                       \
+  X(glGetUniformfv, PFNGLGETUNIFORMFVPROC)                                               \
   X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                   \
   X(glUniform1i, PFNGLUNIFORM1IPROC)                                                     \
   X(glUniform1iv, PFNGLUNIFORM1IVPROC)                                                   \
@@ -142,7 +143,7 @@ struct GlFunctionTable {
 #undef BRANTIVO_GL_MEMBER
 };
 
-constexpr int glFunctionCount = 124;
+constexpr int glFunctionCount = 125;
 static_assert(sizeof(GlFunctionTable) == glFunctionCount * sizeof(void*));
 
 extern GlFunctionTable glFunctionTable;
@@ -182,6 +183,7 @@ GlLoadResult loadGlFunctions(GlLookup lookup = platform::getProcAddress);
 #define glGetProgramInfoLog glFunctionTable.glGetProgramInfoLog
 #define glProgramParameteri glFunctionTable.glProgramParameteri
 #define glGetActiveUniform glFunctionTable.glGetActiveUniform
+#define glGetUniformfv glFunctionTable.glGetUniformfv
 #define glGetUniformLocation glFunctionTable.glGetUniformLocation
 #define glUniform1i glFunctionTable.glUniform1i
 #define glUniform1iv glFunctionTable.glUniform1iv

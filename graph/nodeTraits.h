@@ -25,6 +25,80 @@ enum class NodeData : uint8_t {
 // The text node's inputs, all of them fixed.
 inline constexpr const char textInputs[] = "x, y, size, red, green, blue, centred, framebuffer, width, height";
 
+// An input, or a run of `count` consecutive float inputs (a position), that a
+// show file may give by name. `fallback` is what a name not given holds
+// (each of a run's inputs in turn; zero past the third).
+struct InputName {
+  const char* name;
+  int32_t type;
+  int32_t count = 1;
+  float fallback[3] = {0, 0, 0};
+};
+
+// The inputs of each type by name, for the types whose inputs are fixed. A
+// program-using type's parameters go in between, at its first parameter
+// input; the types missing here take their inputs as a list only.
+namespace inputNames {
+inline constexpr InputName passOwnTarget[] = {{"program", slotProgram}, {"width", slotInt}, {"height", slotInt}};
+inline constexpr InputName scopes[] = {
+    {"program", slotProgram}, {"width", slotInt}, {"height", slotInt}, {"points", slotInt}};
+inline constexpr InputName screenPass[] = {
+    {"program", slotProgram}, {"framebuffer", slotFramebuffer}, {"width", slotInt}, {"height", slotInt}};
+inline constexpr InputName clear[] = {
+    {"red", slotFloat}, {"green", slotFloat}, {"blue", slotFloat}, {"depth", slotInt}, {"framebuffer", slotFramebuffer},
+    {"width", slotInt}, {"height", slotInt}};
+inline constexpr InputName target[] = {
+    {"width", slotInt}, {"height", slotInt}, {"colours", slotInt, 1, {1}}, {"depth", slotInt}};
+inline constexpr InputName text[] = {{"x", slotFloat},
+                                     {"y", slotFloat},
+                                     {"size", slotFloat, 1, {0.1f}},
+                                     {"red", slotFloat, 1, {1}},
+                                     {"green", slotFloat, 1, {1}},
+                                     {"blue", slotFloat, 1, {1}},
+                                     {"centred", slotFloat},
+                                     {"framebuffer", slotFramebuffer},
+                                     {"width", slotInt},
+                                     {"height", slotInt}};
+inline constexpr InputName attachment[] = {
+    {"index", slotInt}, {"framebuffer", slotFramebuffer}, {"width", slotInt}, {"height", slotInt}};
+inline constexpr InputName floatToInt[] = {{"value", slotFloat}};
+inline constexpr InputName cameraFrame[] = {{"position", slotFloat, 3},
+                                            {"direction", slotFloat, 3, {0, 0, -1}},
+                                            {"up", slotFloat, 3, {0, 1, 0}},
+                                            {"fieldOfView", slotFloat, 1, {60}}};
+inline constexpr InputName orbitCamera[] = {{"unused", slotInt},
+                                            {"centre", slotFloat, 3},
+                                            {"elevation", slotFloat},
+                                            {"azimuth", slotFloat},
+                                            {"distance", slotFloat, 1, {1}},
+                                            {"roll", slotFloat},
+                                            {"pitch", slotFloat},
+                                            {"yaw", slotFloat},
+                                            {"lookAtWeight", slotFloat},
+                                            {"lookAtTarget", slotFloat, 3},
+                                            {"fieldOfView", slotFloat, 1, {60}}};
+inline constexpr InputName timeline[] = {{"time", slotFloat}, {"loopLength", slotFloat}};
+}  // namespace inputNames
+
+// A table of names as the traits hold it.
+struct InputNameList {
+  const InputName* names = nullptr;
+  int32_t count = -1;  // -1: the type's inputs have no names
+
+  template <std::size_t N>
+  constexpr InputNameList(const InputName (&list)[N]) : names(list), count(static_cast<int32_t>(N)) {}
+  constexpr InputNameList(const InputName* list, int32_t n) : names(list), count(n) {}
+  constexpr InputNameList() = default;
+  constexpr bool named() const { return count >= 0; }
+  // How many inputs the names stand for.
+  constexpr int32_t inputCount() const {
+    int32_t total = 0;
+    for (int32_t k = 0; k < count; ++k) total += names[k].count;
+    return total;
+  }
+};
+inline constexpr InputName noInputs[1] = {{"", 0}};
+
 struct NodeTraits {
   NodeType type;
   const char* name;  // the class's name, which show files use too
@@ -42,6 +116,9 @@ struct NodeTraits {
   // the show chooses them.
   const char* fixedInputs;
   NodeData data;
+  // The inputs by name; a program-using type's parameters stand between
+  // those before and after its first parameter input.
+  InputNameList inputNames;
 
   constexpr bool usesProgram() const { return firstParameterInput >= 0; }
   // How many fixedInputs names; -1 where the show chooses.
@@ -57,24 +134,24 @@ struct NodeTraits {
 inline constexpr NodeTraits nodeTraitsTable[] = {
     // type                  name               first  frame-  size colour fixed       data
     //                                          param  buffer       count  inputs
-    {NodeType::pyramidPass,  "PyramidPassNode",   3, false,  1, -1, nullptr,    NodeData::none},
-    {NodeType::clear,        "ClearNode",        -1, true,  -1, -1, nullptr,    NodeData::none},
-    {NodeType::value,        "ValueNode",        -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::delay,        "DelayNode",        -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::target,       "TargetNode",       -1, false,  0,  2, nullptr,    NodeData::none},
-    {NodeType::screenPass,   "ScreenPassNode",    1, true,  -1, -1, nullptr,    NodeData::none},
-    {NodeType::pass,         "PassNode",          3, false,  1, -1, nullptr,    NodeData::none},
-    {NodeType::floatToInt,   "FloatToIntNode",   -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::text,         "TextNode",         -1, true,  -1, -1, textInputs, NodeData::text},
-    {NodeType::attachment,   "AttachmentNode",   -1, true,  -1, -1, nullptr,    NodeData::none},
-    {NodeType::switcher,     "SwitchNode",       -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::cameraFrame,  "CameraFrameNode",  -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::scopes,       "ScopesNode",        4, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::orbitCamera,  "OrbitCameraNode",  -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::musicTime,    "MusicTimeNode",    -1, false, -1, -1, nullptr,    NodeData::none},
-    {NodeType::feedbackPass, "FeedbackPassNode",  3, false,  1, -1, nullptr,    NodeData::none},
-    {NodeType::image,        "ImageNode",        -1, false, -1, -1, nullptr,    NodeData::file},
-    {NodeType::timeline,     "TimelineNode",     -1, false, -1, -1, nullptr,    NodeData::clips},
+    {NodeType::pyramidPass,  "PyramidPassNode",   3, false,  1, -1, nullptr,    NodeData::none, inputNames::passOwnTarget},
+    {NodeType::clear,        "ClearNode",        -1, true,  -1, -1, nullptr,    NodeData::none, inputNames::clear},
+    {NodeType::value,        "ValueNode",        -1, false, -1, -1, nullptr,    NodeData::none, {}},
+    {NodeType::delay,        "DelayNode",        -1, false, -1, -1, nullptr,    NodeData::none, {}},
+    {NodeType::target,       "TargetNode",       -1, false,  0,  2, nullptr,    NodeData::none, inputNames::target},
+    {NodeType::screenPass,   "ScreenPassNode",    1, true,  -1, -1, nullptr,    NodeData::none, inputNames::screenPass},
+    {NodeType::pass,         "PassNode",          3, false,  1, -1, nullptr,    NodeData::none, inputNames::passOwnTarget},
+    {NodeType::floatToInt,   "FloatToIntNode",   -1, false, -1, -1, nullptr,    NodeData::none, inputNames::floatToInt},
+    {NodeType::text,         "TextNode",         -1, true,  -1, -1, textInputs, NodeData::text, inputNames::text},
+    {NodeType::attachment,   "AttachmentNode",   -1, true,  -1, -1, nullptr,    NodeData::none, inputNames::attachment},
+    {NodeType::switcher,     "SwitchNode",       -1, false, -1, -1, nullptr,    NodeData::none, {}},
+    {NodeType::cameraFrame,  "CameraFrameNode",  -1, false, -1, -1, nullptr,    NodeData::none, inputNames::cameraFrame},
+    {NodeType::scopes,       "ScopesNode",        4, false, -1, -1, nullptr,    NodeData::none, inputNames::scopes},
+    {NodeType::orbitCamera,  "OrbitCameraNode",  -1, false, -1, -1, nullptr,    NodeData::none, inputNames::orbitCamera},
+    {NodeType::musicTime,    "MusicTimeNode",    -1, false, -1, -1, nullptr,    NodeData::none, InputNameList{noInputs, 0}},
+    {NodeType::feedbackPass, "FeedbackPassNode",  3, false,  1, -1, nullptr,    NodeData::none, inputNames::passOwnTarget},
+    {NodeType::image,        "ImageNode",        -1, false, -1, -1, nullptr,    NodeData::file, InputNameList{noInputs, 0}},
+    {NodeType::timeline,     "TimelineNode",     -1, false, -1, -1, nullptr,    NodeData::clips, inputNames::timeline},
 };
 // clang-format on
 
@@ -94,6 +171,29 @@ constexpr const NodeTraits& nodeTraits(NodeType type) { return nodeTraitsTable[t
 constexpr const NodeTraits* nodeTraitsOf(int32_t code) {
   return code >= 0 && code < nodeTypeCount ? &nodeTraitsTable[code] : nullptr;
 }
+
+// A program-using type names exactly the inputs before its parameters, and
+// a type with a framebuffer triple names it last.
+constexpr bool inputNamesAgree() {
+  for (const NodeTraits& t : nodeTraitsTable) {
+    const InputNameList& n = t.inputNames;
+    if (!n.named()) continue;
+    if (t.usesProgram()) {
+      if (n.count < t.firstParameterInput) return false;
+      for (int32_t k = 0; k < t.firstParameterInput; ++k)
+        if (n.names[k].count != 1) return false;
+      if (n.names[0].type != slotProgram) return false;
+    }
+    if (t.takesFramebufferTriple) {
+      if (n.count < 3 || n.names[n.count - 3].type != slotFramebuffer || n.names[n.count - 2].type != slotInt ||
+          n.names[n.count - 1].type != slotInt)
+        return false;
+    }
+    if (t.fixedInputs && n.inputCount() != t.fixedInputCount()) return false;
+  }
+  return true;
+}
+static_assert(inputNamesAgree());
 
 // The type code of a name; -1 for a name that is no type.
 constexpr int32_t nodeTypeCodeNamed(std::string_view name) {

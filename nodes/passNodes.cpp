@@ -10,6 +10,7 @@
 #include "nodes/nodeTypes.h"
 #include "nodes/programPasses.h"
 #include "nodes/renderTarget.h"
+#include "programs/ownPrograms.h"
 #include "programs/programTable.h"
 #include "programs/programs.h"
 
@@ -58,7 +59,7 @@ bool nodeSetsUniform(int32_t program, int32_t location) {
   if (!programUsesLocation(program, location)) return false;
   // A program may use one of these locations for a parameter of its own (the
   // blend program's float "Mode" sits at 100): the parameter keeps it.
-  const ParameterRows rows = parameterRows(program);
+  const ParameterRows rows = programRows(program);
   for (int32_t s = 0; s < rows.slotCount; ++s)
     if (rows.slots[s].location == location) return false;
   return true;

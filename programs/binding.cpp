@@ -1,5 +1,6 @@
 #include "gl/glFunctions.h"
 #include "graph/node.h"
+#include "programs/ownPrograms.h"
 #include "programs/programTable.h"
 
 namespace {
@@ -100,14 +101,14 @@ const ProgramVariant& chosenBuild(ProgramNode& node, const ParameterRows& rows, 
 void bindProgramParameters(ProgramNode& node, const SpecialisedValue* extra, int32_t extraCount) {
   const int32_t program = node.programIndex();
   if (!programObject(program)) return;
-  const ParameterRows rows = parameterRows(program);
+  const ParameterRows rows = programRows(program);
   bindParameterRows(node, chosenBuild(node, rows, extra, extraCount), rows, false);
 }
 
 void releaseProgramParameters(ProgramNode& node) {
   const int32_t program = node.programIndex();
   if (!programObject(program)) return;
-  const ParameterRows rows = parameterRows(program);
+  const ParameterRows rows = programRows(program);
   // Chosen from the node's constants alone: for a node that bound with
   // `extra` values, not the build it drew with, and on first use one built
   // for this. The node makes program 0 current next.

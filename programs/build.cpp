@@ -11,6 +11,7 @@
 #include "graph/graph.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "programs/ownPrograms.h"
 #include "programs/programTable.h"
 #include "programs/variants.h"
 #include "shaders/shaderSources.h"
@@ -370,7 +371,11 @@ void refreshUniformLocations(int32_t programIndex) {
 }
 
 uint32_t programObject(int32_t programIndex) {
-  if (programIndex < 0 || programIndex >= programCount) return 0;
+  if (programIndex >= programCount) {
+    const OwnProgramBuild* own = ownProgram(programIndex);
+    return own ? own->object : 0;
+  }
+  if (programIndex < 0) return 0;
   return programObjects[programIndex];
 }
 

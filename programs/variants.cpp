@@ -7,6 +7,7 @@
 
 #include "gl/glFunctions.h"
 #include "platform/messages.h"
+#include "programs/ownPrograms.h"
 #include "programs/programTable.h"
 #include "programs/variants.h"
 #include "shaders/shaderSources.h"
@@ -210,6 +211,7 @@ uint32_t patternProgramObject(int32_t programIndex) {
 
 const ProgramVariant& programVariant(int32_t programIndex, const SpecialisedValue* values, int32_t count) {
   static const ProgramVariant none{0, 0, {}};
+  if (const OwnProgramBuild* own = ownProgram(programIndex)) return own->general;
   if (programIndex < 0 || programIndex >= programCount) return none;
   const ProgramVariant& general = generalVariants[programIndex];
   if (!general.object || !specialisable(programIndex)) return general;

@@ -126,7 +126,8 @@ void takeFinishedShowRead() {
   ShowRead read;
   if (!takeShowRead(read)) return;
   if (!read.ok) return reportFault("show", read.error);
-  replaceShowWith(std::move(read.show));
+  std::string error;
+  if (!replaceShowWith(std::move(read.show), error)) return reportFault("show", error);
   watch.targetsKept = true;
   watchShowFiles();
   watch.faults.erase("show");

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
+#include "show/showPrograms.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ struct ShowFileArrays {
 };
 
 ShowFileArrays chosenFile;
+// The chosen show's own programs, read and waiting for the GL thread's
+// first loadShow; empty once built (or for a show without any).
+std::vector<std::vector<OwnStage>> programsToBuild;
 ShowFileArrays previousFile;  // the file chosen before, whose graph may not be freed yet
 ChosenShow chosen;
 void release(std::vector<PreparedShow::Picture>& pictures) {
@@ -95,6 +99,14 @@ PreparedShow::PreparedShow(PreparedShow&&) noexcept = default;
 PreparedShow& PreparedShow::operator=(PreparedShow&&) noexcept = default;
 PreparedShow::~PreparedShow() { release(pictures); }
 
+// The arrays of a show whose pictures are named from the show's folder.
+std::unique_ptr<show::SerializedProject> arraysOf(const show::ShowDocument& document, const std::string& folder) {
+  show::ProjectSpec project = document.project;
+  for (show::NodeSpec& node : project.nodes)
+    if (nodeTraitsOf(node.typeCode)->data == NodeData::file) node.text = folder + node.text;
+  return std::make_unique<show::SerializedProject>(show::serialize(project));
+}
+
 bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::string& error) {
   auto document = std::make_unique<show::ShowDocument>();
   if (!show::readShowFile(path, *document, error)) return false;
@@ -103,6 +115,7 @@ bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::strin
   ChosenShow facts;
   facts.path = path;
   facts.files = {path};
+  if (!show::readShowPrograms(*document, folder, prepared.programSources, facts.files, error)) return false;
   // Each file once, and no more bytes in all than a few of the largest
   // pictures: an image node reads its file itself when it is not among them.
   std::size_t budget = std::size_t{2} * (maxPictureFileMegabytes << 20);
@@ -121,13 +134,29 @@ bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::strin
   facts.musicFile = folder + document->music;
   facts.beatsPerMinute = document->beatsPerMinute;
   facts.endTime = document->project.endTime;
-  prepared.arrays = std::make_unique<show::SerializedProject>(show::serialize(project));
+  if (document->programs.empty()) prepared.arrays = arraysOf(*document, folder);
   prepared.document = std::move(document);
   prepared.facts = std::move(facts);
   return true;
 }
 
+bool buildPreparedPrograms(PreparedShow& prepared, std::string& error) {
+  if (prepared.arrays || !prepared.document) return true;
+  if (!show::buildShowPrograms(*prepared.document, prepared.programSources, prepared.programBuilds, error))
+    return false;
+  prepared.arrays = arraysOf(*prepared.document, show::showFolderPrefix(prepared.facts.path));
+  prepared.programSources.clear();
+  return true;
+}
+
 void choosePreparedShow(PreparedShow&& prepared) {
+  // Built programs go in with the show; read ones wait for loadShow.
+  if (prepared.arrays) {
+    programsToBuild.clear();
+    installOwnPrograms(std::move(prepared.programBuilds));
+  } else {
+    programsToBuild = std::move(prepared.programSources);
+  }
   previousFile = std::move(chosenFile);
   chosenFile.arrays = std::move(prepared.arrays);
   chosenFile.document = std::move(prepared.document);
@@ -147,21 +176,36 @@ bool chooseShowFile(const std::string& path, std::string& error) {
 }
 
 void loadShow() {
+  if (chosenFile.document && !chosenFile.arrays) {
+    PreparedShow building;
+    building.document = std::move(chosenFile.document);
+    building.facts = chosen;
+    building.programSources = std::move(programsToBuild);
+    std::string error;
+    if (!buildPreparedPrograms(building, error)) {
+      const std::size_t end = error.find('\n');
+      platform::fatalError(error.substr(0, end).c_str(), "Brantivo",
+                           end == std::string::npos ? nullptr : error.c_str() + end + 1);
+    }
+    installOwnPrograms(std::move(building.programBuilds));
+    chosenFile.document = std::move(building.document);
+    chosenFile.arrays = std::move(building.arrays);
+  }
   buildGraph();
   frameCounter = 0;
 }
 
 bool replaceShow(const std::string& path, std::string& error) {
   PreparedShow prepared;
-  if (!prepareShowFile(path, prepared, error)) return false;
-  replaceShowWith(std::move(prepared));
-  return true;
+  return prepareShowFile(path, prepared, error) && replaceShowWith(std::move(prepared), error);
 }
 
-void replaceShowWith(PreparedShow&& prepared) {
+bool replaceShowWith(PreparedShow&& prepared, std::string& error) {
+  if (!buildPreparedPrograms(prepared, error)) return false;
   choosePreparedShow(std::move(prepared));
   keepTargetsForReuse();
   buildGraph();
+  return true;
 }
 
 ProjectStreams chosenProjectStreams() {

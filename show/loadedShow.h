@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graph/loader.h"
+#include "programs/ownPrograms.h"
 
 namespace show {
 struct ShowDocument;
@@ -55,15 +56,26 @@ struct PreparedShow {
 
   ChosenShow facts;
   std::unique_ptr<show::ShowDocument> document;
-  std::unique_ptr<show::SerializedProject> arrays;
+  std::unique_ptr<show::SerializedProject> arrays;  // null until the show's own programs are built
   std::vector<Picture> pictures;
+  // The stages of the show's own programs, read; their builds, once made.
+  std::vector<std::vector<OwnStage>> programSources;
+  std::vector<OwnProgramBuild> programBuilds;
 };
 
 // Reads and checks the show file at `path` and its pictures into `prepared`,
 // on any thread. False with the file's one-line fault.
 bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::string& error);
 
-// Makes a prepared show the chosen show, as chooseShowFile does after reading.
+// On the GL thread: builds the prepared show's own programs and completes
+// its arrays with their parameters. True at once for a show without any.
+// False with the fault (one line, then the compiler's log for a stage that
+// does not compile); nothing of the loaded show is touched.
+bool buildPreparedPrograms(PreparedShow& prepared, std::string& error);
+
+// Makes a prepared show the chosen show, as chooseShowFile does after
+// reading. A show whose own programs are not built yet has them built by
+// the next loadShow.
 void choosePreparedShow(PreparedShow&& prepared);
 
 // Reads and checks a show file, then makes it the chosen show: the clock
@@ -76,6 +88,8 @@ bool chooseShowFile(const std::string& path, std::string& error);
 // Builds the chosen show's graph from nothing, as the show's first frame
 // finds it: every node new, endTime and outputNode set, frameCounter 0. The
 // text font is made by the first build (start-up), in the loader's order.
+// The chosen show's own programs are built first when they are not yet; a
+// fault there ends the process as a program of the player's would.
 // Start-up, every storyboard tile and the benchmarks build through it. Ends
 // the process when the heap is exhausted.
 void loadShow();
@@ -89,8 +103,9 @@ void loadShow();
 bool replaceShow(const std::string& path, std::string& error);
 
 // The second half of replaceShow, for a show prepared elsewhere (a worker
-// thread): chooses it and builds its graph, which cannot fail.
-void replaceShowWith(PreparedShow&& prepared);
+// thread): builds its own programs, chooses it and builds its graph. Only
+// the programs can fail: false with their fault, the loaded show kept.
+bool replaceShowWith(PreparedShow&& prepared, std::string& error);
 
 // The arrays the chosen show's graph is built from.
 ProjectStreams chosenProjectStreams();

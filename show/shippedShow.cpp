@@ -50,7 +50,7 @@ Outputs framebufferTriple(int32_t mirroredFrom = -1) {
 Outputs attachmentOutputs() { return {{slotTexture, -1}, {slotFramebuffer, 1}, {slotInt, 2}, {slotInt, 3}}; }
 
 NodeSpec node(NodeType type, Inputs inputs, Outputs outputs) {
-  return NodeSpec{typeCode(type), inputs, outputs, {}, {}};
+  return NodeSpec{typeCode(type), inputs, outputs, {}, {}, {}, false};
 }
 
 // Attachment `index` of the framebuffer triple at outputs first..first+2 of source.
@@ -60,7 +60,7 @@ NodeSpec attachmentNode(int32_t index, int32_t source, int32_t first) {
   return node(attachment, in, attachmentOutputs());
 }
 
-NodeSpec imageNode(const char* fileName) { return NodeSpec{typeCode(image), {}, textures(1), {}, fileName}; }
+NodeSpec imageNode(const char* fileName) { return NodeSpec{typeCode(image), {}, textures(1), {}, fileName, {}, false}; }
 
 // One scene parameter: its uniform and the values of the two scene passes.
 struct SceneParameter {

@@ -11,6 +11,7 @@
 
 #include "graph/nodeTraits.h"
 #include "platform/messages.h"
+#include "programs/programReference.h"
 #include "programs/programTable.h"
 #include "show/jsonPosition.h"
 #include "show/showNames.h"
@@ -53,7 +54,7 @@ class ShowReader {
   void read(const json& root, ShowDocument& show) {
     warnings = &show.warnings;
     expectObject(root, "the show");
-    allowKeys(root, {"brantivoShow", "title", "music", "beatsPerMinute", "endTime", "output", "nodes"});
+    allowKeys(root, {"brantivoShow", "title", "music", "beatsPerMinute", "endTime", "output", "programs", "nodes"});
     {
       Scope s(*this, "brantivoShow");
       const json& version = member(root, "brantivoShow");
@@ -90,6 +91,10 @@ class ShowReader {
         fail("a show has at most " + std::to_string(maxShowNodes) + " nodes, not " + std::to_string(nodes.size()));
     }
     readIds(nodes);
+    if (root.contains("programs")) {
+      Scope s(*this, "programs");
+      readPrograms(root["programs"], show.programs);
+    }
     {
       Scope s(*this, "output");
       const json& output = member(root, "output");
@@ -121,6 +126,7 @@ class ShowReader {
   std::vector<std::string> ids;
   std::map<std::string, int32_t, std::less<>> idIndex;
   std::vector<std::string>* warnings = nullptr;
+  std::vector<std::string> ownPrograms;  // names of the show's own programs, by index from programCount
   double tempo = defaultBeatsPerMinute;
   double latest = 0;  // the latest beat the clock reaches at the show's tempo
 
@@ -182,9 +188,12 @@ class ShowReader {
   }
 
  private:
-  std::string placed(const std::string& what) const {
+  std::string placed(const std::string& what) const { return placedPrefix() + ": " + what; }
+
+  // "FILE:LINE:COLUMN: WHERE" of the value at the path.
+  std::string placedPrefix() const {
     const auto [line, column] = lineAndColumn(text, offsetOfValue(text, path));
-    return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + where() + ": " + what;
+    return fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + where();
   }
 
   void warn(const std::string& what) {
@@ -351,11 +360,61 @@ class ShowReader {
 
   int32_t programIndex(const json& value) {
     if (value.is_string()) {
-      const int32_t index = programIndexByName(value.get_ref<const std::string&>());
-      if (index < 0) fail("unknown program '" + printable(value.get<std::string>()) + "'");
-      return index;
+      const std::string& name = value.get_ref<const std::string&>();
+      const int32_t index = programIndexByName(name);
+      if (index >= 0) return index;
+      for (std::size_t k = 0; k < ownPrograms.size(); ++k)
+        if (ownPrograms[k] == name) return programCount + static_cast<int32_t>(k);
+      std::vector<std::string> known = ownPrograms;
+      for (int32_t p = 0; p < programCount; ++p) known.push_back(programName(p));
+      fail("unknown program '" + printable(name) + "'" + didYouMean(name, known));
     }
     return static_cast<int32_t>(integer(value, 0, programCount - 1, "a program (a name, or 0 to 47)"));
+  }
+
+  // The show's own programs: a name like a node's, no built-in program's,
+  // and stage files inside the show's folder.
+  void readPrograms(const json& programs, std::vector<ShowProgram>& out) {
+    if (!programs.is_array()) fail("expected a list of programs");
+    if (programs.size() > static_cast<std::size_t>(maxShowPrograms))
+      fail("a show has at most " + std::to_string(maxShowPrograms) + " programs of its own, not " +
+           std::to_string(programs.size()));
+    out.resize(programs.size());
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+      Scope i(*this, k);
+      const json& program = programs[k];
+      expectObject(program, "a program {\"name\": ..., \"fragment\": ...}");
+      allowKeys(program, {"name", "fragment", "vertex", "geometry"});
+      ShowProgram& spec = out[k];
+      {
+        Scope s(*this, "name");
+        const json& name = member(program, "name");
+        if (!name.is_string()) fail("expected the program's name as a string");
+        spec.name = name.get<std::string>();
+        if (spec.name.empty() || spec.name.size() > maxIdLength) fail("a program's name has 1 to 64 characters");
+        for (char c : spec.name)
+          if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'))
+            fail("a program's name uses letters, digits, '_', '-' and '.' only");
+        if (programIndexByName(spec.name) >= 0) fail("'" + spec.name + "' is a built-in program's name");
+        for (std::size_t j = 0; j < k; ++j)
+          if (out[j].name == spec.name)
+            fail("the name '" + spec.name + "' is taken by programs[" + std::to_string(j) + "]");
+      }
+      {
+        Scope s(*this, "fragment");
+        spec.fragment = relativePath(member(program, "fragment"), false);
+      }
+      if (program.contains("vertex")) {
+        Scope s(*this, "vertex");
+        spec.vertex = relativePath(program["vertex"], false);
+      }
+      if (program.contains("geometry")) {
+        Scope s(*this, "geometry");
+        spec.geometry = relativePath(program["geometry"], false);
+      }
+      spec.place = placedPrefix();
+      ownPrograms.push_back(spec.name);
+    }
   }
 
   void readNode(const json& node, NodeSpec& spec) {
@@ -363,12 +422,21 @@ class ShowReader {
       Scope s(*this, "type");
       spec.typeCode = nodeType(member(node, "type"));
     }
-    const NodeData data = nodeTraitsTable[spec.typeCode].data;
-    allowKeys(node, {"id", "type", "inputs", "outputs", nodeDataKey(data)});
-    if (node.contains("inputs")) {
+    const NodeTraits& traits = nodeTraitsTable[spec.typeCode];
+    const NodeData data = traits.data;
+    allowKeys(node,
+              {"id", "type", "inputs", "outputs", nodeDataKey(data), traits.usesProgram() ? "parameters" : nullptr});
+    if (node.contains("parameters") && !(node.contains("inputs") && node["inputs"].is_object())) {
+      path.push_back({"parameters", 0});
+      fail("parameters by name go with inputs by name: give \"inputs\" as {\"program\": ..., ...}");
+    }
+    if (node.contains("inputs") && node["inputs"].is_object()) {
+      spec.inputsByName = true;
+      readNamedNode(traits, node, spec);
+    } else if (node.contains("inputs")) {
       const json& inputs = node["inputs"];
       Scope s(*this, "inputs");
-      if (!inputs.is_array()) fail("expected a list of inputs");
+      if (!inputs.is_array()) fail("expected a list of inputs, or an object of inputs by name");
       if (inputs.size() > static_cast<std::size_t>(maxSlots))
         fail("a node has at most 1024 inputs, not " + std::to_string(inputs.size()));
       spec.inputs.resize(inputs.size());
@@ -411,10 +479,188 @@ class ShowReader {
     }
   }
 
+  // Inputs by name: {"program": "ValueNoise", "width": 960, ...}, with the
+  // program's parameters by name between those before and after the first
+  // parameter input.
+  void readNamedNode(const NodeTraits& traits, const json& node, NodeSpec& spec) {
+    const json& inputs = node["inputs"];
+    std::vector<InputSpec> named;
+    {
+      Scope s(*this, "inputs");
+      readNamedInputs(traits, inputs, named);
+    }
+    if (!traits.usesProgram()) {
+      spec.inputs = std::move(named);
+      return;
+    }
+    const int32_t first = traits.firstParameterInput;
+    const int32_t program = named[0].value.i;
+    std::vector<InputSpec> parameters;
+    static const json none = json::object();
+    const json& given = node.contains("parameters") ? node["parameters"] : none;
+    {
+      Scope s(*this, "parameters");
+      expectObject(given, "the program's parameters by name");
+      if (program >= programCount)
+        readOwnParameters(given, spec.ownParameters, parameters);
+      else
+        readParameters(program, given, parameters);
+    }
+    spec.inputs.assign(named.begin(), named.begin() + first);
+    spec.inputs.insert(spec.inputs.end(), parameters.begin(), parameters.end());
+    spec.inputs.insert(spec.inputs.end(), named.begin() + first, named.end());
+  }
+
+  void readNamedInputs(const NodeTraits& traits, const json& inputs, std::vector<InputSpec>& out) {
+    const InputNameList& names = traits.inputNames;
+    if (!names.named()) fail(std::string("a ") + traits.name + "'s inputs have no names; give them as a list [...]");
+    std::vector<std::string> known;
+    for (int32_t k = 0; k < names.count; ++k) known.push_back(names.names[k].name);
+    for (auto item = inputs.begin(); item != inputs.end(); ++item)
+      if (std::find(known.begin(), known.end(), item.key()) == known.end()) {
+        path.push_back({item.key(), 0});
+        std::string list;
+        for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
+        fail("a " + std::string(traits.name) + " has no input '" + printable(item.key()) + "'" +
+             didYouMean(item.key(), known) + (known.empty() ? "; it has none" : "; its inputs are " + list));
+      }
+    for (int32_t k = 0; k < names.count; ++k) {
+      const InputName& name = names.names[k];
+      const auto found = inputs.find(name.name);
+      if (found == inputs.end()) {
+        if (name.type == slotProgram) fail("'program' is missing");
+        for (int32_t c = 0; c < name.count; ++c) {
+          const float fallback = c < 3 ? name.fallback[c] : 0.0f;
+          out.push_back(name.type == slotFloat
+                            ? InputSpec{slotFloat, notLinked, Cell{.f = fallback}}
+                            : InputSpec{name.type, notLinked, Cell{.i = static_cast<int32_t>(fallback)}});
+        }
+        continue;
+      }
+      Scope s(*this, name.name);
+      readComponents(*found, name.name, name.type, name.count, out);
+    }
+  }
+
+  // One input of a known type, or a list of `count` floats for a vector.
+  void readComponents(const json& value, const std::string& name, int32_t type, int32_t count,
+                      std::vector<InputSpec>& out) {
+    if (count == 1) {
+      out.emplace_back();
+      readTypedInput(value, out.back(), type, "'" + name + "'");
+      return;
+    }
+    if (!value.is_array() || value.size() != static_cast<std::size_t>(count))
+      fail("'" + name + "' has " + std::to_string(count) + " components: expected a list of " + std::to_string(count) +
+           " numbers or inputs");
+    for (int32_t c = 0; c < count; ++c) {
+      Scope i(*this, static_cast<std::size_t>(c));
+      out.emplace_back();
+      readTypedInput(value[static_cast<std::size_t>(c)], out.back(), slotFloat, "'" + name + "'");
+    }
+  }
+
+  // A value whose slot type the name decides: a number, a program's name,
+  // or an object with a link or a value; a "type" it gives must be that one.
+  void readTypedInput(const json& input, InputSpec& spec, int32_t type, const std::string& what) {
+    if (type == slotProgram) {
+      if (!(input.is_string() || input.is_number())) fail(what + " is a program: expected its name");
+      spec = InputSpec{slotProgram, notLinked, Cell{.i = programIndex(input)}};
+      return;
+    }
+    if (input.is_number()) {
+      if (type == slotFloat) {
+        spec = InputSpec{slotFloat, notLinked, Cell{.f = floatNumber(input)}};
+        return;
+      }
+      if (!input.is_number_integer())
+        fail(what + " is " + aSlot(type) + "; expected a whole number, not " + input.dump());
+      spec = InputSpec{type, notLinked,
+                       Cell{.i = static_cast<int32_t>(integer(input, std::numeric_limits<int32_t>::min(),
+                                                              std::numeric_limits<int32_t>::max(), "a whole number"))}};
+      return;
+    }
+    if (input.is_object() && input.contains("type")) {
+      Scope s(*this, "type");
+      const int32_t given = slotType(input["type"]);
+      if (given != type) fail(what + " is " + aSlot(type) + ", not " + aSlot(given));
+    }
+    readInput(input, spec, nullptr, type);
+  }
+
+  // A built-in program's parameters by name, in the order its node feeds
+  // them; a name not given takes the program's default.
+  void readParameters(int32_t program, const json& given, std::vector<InputSpec>& out) {
+    const ParameterInfo* list = parametersOf(program);
+    const int32_t count = programInfos[program].parameterCount;
+    std::vector<std::string> known;
+    for (int32_t k = 0; k < count; ++k) known.push_back(list[k].name);
+    for (auto item = given.begin(); item != given.end(); ++item)
+      if (std::find(known.begin(), known.end(), item.key()) == known.end()) {
+        path.push_back({item.key(), 0});
+        fail("program " + programName(program) + " has no parameter '" + printable(item.key()) + "'" +
+             didYouMean(item.key(), known) + (known.empty() ? "; it has none" : ""));
+      }
+    for (int32_t k = 0; k < count; ++k) {
+      const ParameterInfo& parameter = list[k];
+      const auto found = given.find(parameter.name);
+      if (found == given.end()) {
+        if (parameter.kind != slotFloat)
+          out.push_back(InputSpec{parameter.kind, notLinked, Cell{.i = 0}});
+        else
+          for (int32_t c = 0; c < parameter.components; ++c)
+            out.push_back(InputSpec{slotFloat, notLinked, Cell{.f = parameter.defaults[c]}});
+        continue;
+      }
+      Scope s(*this, parameter.name);
+      readComponents(*found, parameter.name, parameter.kind, inputsOf(parameter), out);
+    }
+  }
+
+  // A program of the show's own is known by name only once it is built, so
+  // its parameters are kept as given, in the file's order, and checked then
+  // (resolveOwnParameters). Their links are checked with the node's now.
+  void readOwnParameters(const json& given, std::vector<NamedParameter>& named, std::vector<InputSpec>& out) {
+    for (auto item = given.begin(); item != given.end(); ++item) {
+      path.push_back({item.key(), 0});
+      NamedParameter parameter;
+      parameter.name = item.key();
+      if (parameter.name.empty() || parameter.name.size() > 255) fail("a parameter's name has 1 to 255 characters");
+      parameter.place = placedPrefix();
+      const json& value = item.value();
+      parameter.list = value.is_array();
+      if (parameter.list) {
+        if (value.empty() || value.size() > 4) fail("a list gives 1 to 4 components");
+        for (std::size_t c = 0; c < value.size(); ++c) {
+          Scope i(*this, c);
+          parameter.inputs.emplace_back();
+          parameter.typed.push_back(readOwnInput(value[c], parameter.inputs.back()));
+        }
+      } else {
+        parameter.inputs.emplace_back();
+        parameter.typed.push_back(readOwnInput(value, parameter.inputs.back()));
+      }
+      out.insert(out.end(), parameter.inputs.begin(), parameter.inputs.end());
+      named.push_back(std::move(parameter));
+      path.pop_back();
+    }
+  }
+
+  // A number, or an object as any input; true when it says its type, else
+  // the built program will (a float until then).
+  bool readOwnInput(const json& value, InputSpec& spec) {
+    if (value.is_number()) {
+      spec = InputSpec{slotFloat, notLinked, Cell{.f = floatNumber(value)}};
+      return false;
+    }
+    readInput(value, spec, nullptr, slotFloat);
+    return value.is_object() && value.contains("type");
+  }
+
   // A bare number is a float, except where the node reads an int (`intRole`):
   // there a whole number is that int, and anything else is refused, as the
   // bits of a float read as an int would size a texture by the billion.
-  void readInput(const json& input, InputSpec& spec, const char* intRole) {
+  void readInput(const json& input, InputSpec& spec, const char* intRole, int32_t defaultType = slotFloat) {
     if (input.is_number() && intRole) {
       if (!input.is_number_integer())
         fail(std::string(intRole) + " is an int; expected a whole number, not " + input.dump());
@@ -429,7 +675,7 @@ class ShowReader {
     }
     expectObject(input, "an input: a number, or {\"type\": ..., \"value\": ...} or {\"type\": ..., \"link\": ...}");
     allowKeys(input, {"type", "value", "link"});
-    spec.type = slotFloat;
+    spec.type = defaultType;
     if (input.contains("type")) {
       Scope s(*this, "type");
       spec.type = slotType(input["type"]);
@@ -613,6 +859,15 @@ class ShowReader {
     if (traits.takesFramebufferTriple) checkFramebufferTriple(traits, spec);
     if (traits.usesProgram()) checkProgramParameters(traits, spec);
     checkTargetSize(traits, spec);
+    // The parameters of a program of the show's own have the types its build
+    // finds; those not given one are checked then.
+    int32_t ownFirst = 0, ownEnd = 0;
+    if (traits.usesProgram() && spec.inputs[0].value.i >= programCount) {
+      ownFirst = traits.firstParameterInput;
+      for (const NamedParameter& parameter : spec.ownParameters)
+        ownEnd += static_cast<int32_t>(parameter.inputs.size());
+      ownEnd += ownFirst;
+    }
     for (int32_t k = 0; k < inputCount; ++k) {
       const InputSpec& in = spec.inputs[k];
       if (in.link < 0) continue;
@@ -625,6 +880,7 @@ class ShowReader {
              std::to_string(source.outputs.size()) + ")");
       }
       const int32_t sourceType = source.outputs[in.value.i].type;
+      if (k >= ownFirst && k < ownEnd && !ownInputTyped(spec, k - ownFirst)) continue;
       if (sourceType != in.type)
         fail("output " + std::to_string(in.value.i) + " of \"" + ids[in.link] + "\" is " + aSlot(sourceType) +
              ", the input " + aSlot(in.type));
@@ -642,6 +898,14 @@ class ShowReader {
         fail("the output is " + aSlot(spec.outputs[j].type) + ", input " + std::to_string(m) + " " +
              aSlot(spec.inputs[m].type));
     }
+  }
+
+  static bool ownInputTyped(const NodeSpec& spec, int32_t k) {
+    for (const NamedParameter& parameter : spec.ownParameters) {
+      if (k < static_cast<int32_t>(parameter.typed.size())) return parameter.typed[static_cast<std::size_t>(k)];
+      k -= static_cast<int32_t>(parameter.typed.size());
+    }
+    return false;
   }
 
   // The inputs that size a render target are ints, linked or not: the node
@@ -704,6 +968,15 @@ class ShowReader {
         fail("a program-using node's input 0 is its program, given as {\"type\": \"program\", \"value\": NAME}");
     }
     const int32_t program = programInput.value.i;
+    if (program >= programCount) {
+      if (!spec.inputsByName) {
+        path.push_back({"inputs", 0});
+        fail(
+            "a program of the show's own takes its parameters by name: give \"inputs\" as {\"program\": ...} and "
+            "\"parameters\" as {NAME: VALUE, ...}");
+      }
+      return;  // checked once the program is built
+    }
     const ParameterRows rows = parameterRows(program);
     int32_t components = 0;
     for (int32_t s = 0; s < rows.slotCount; ++s) components += rows.slots[s].components;

@@ -17,6 +17,10 @@ namespace show {
 enum class PathStanding { inside, missing, folderUnresolved, unresolved, leavesThroughLink };
 using PathCheck = std::function<PathStanding(const std::string& name)>;
 
+// Where `name` (relative, checked as text) leads from the folder `folder`
+// (a prefix as showFolderPrefix gives, "" for the current folder).
+PathStanding standingIn(const std::string& folder, const std::string& name);
+
 // parseShowText, with each path also put to `pathCheck` when one is given.
 // `fileName` goes into the messages escaped (platform::printable).
 bool checkShowText(std::string_view text, const std::string& fileName, const PathCheck* pathCheck, ShowDocument& show,

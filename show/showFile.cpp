@@ -23,8 +23,6 @@ std::string showFolderPrefix(const std::string& path) {
   return folder.empty() ? folder : folder + "/";
 }
 
-namespace {
-
 // A link on the way may still lead out of the folder.
 PathStanding standingIn(const std::string& folder, const std::string& name) {
   namespace fs = std::filesystem;
@@ -37,8 +35,6 @@ PathStanding standingIn(const std::string& folder, const std::string& name) {
   if (mismatch.first != base.end()) return PathStanding::leavesThroughLink;
   return fs::exists(target, e) ? PathStanding::inside : PathStanding::missing;
 }
-
-}  // namespace
 
 bool readShowFile(const std::string& path, ShowDocument& show, std::string& error) {
   namespace fs = std::filesystem;

@@ -15,6 +15,16 @@
 
 namespace show {
 
+// A program of the show's own: a name its nodes use like a built-in
+// program's, and its stage files relative to the show's folder.
+struct ShowProgram {
+  std::string name;
+  std::string fragment;
+  std::string vertex;    // empty: the full-screen triangle the built-in programs share
+  std::string geometry;  // empty: none
+  std::string place;     // "show.json:4:5: programs[0] \"rings\"", for the build's messages
+};
+
 // What a show file carries beyond the project itself.
 struct ShowDocument {
   std::string title;
@@ -22,6 +32,9 @@ struct ShowDocument {
   double beatsPerMinute = defaultBeatsPerMinute;
   ProjectSpec project;
   std::vector<std::string> nodeIds;  // the nodes' names as read; the writer makes some up where there are none
+  // The show's own programs; a node's program index programCount + k is
+  // programs[k].
+  std::vector<ShowProgram> programs;
   // What the file system says of the show that is no fault of it (a picture
   // that does not exist), each line placed as a fault would be.
   std::vector<std::string> warnings;
@@ -44,6 +57,7 @@ constexpr std::size_t maxTextLength = 1000;
 constexpr std::size_t maxPathLength = 255;
 constexpr int32_t maxTargetSize = 8192;  // pixels, each way, of a render target of constant size
 constexpr double minBeatsPerMinute = 20, maxBeatsPerMinute = 400;
+constexpr int maxShowPrograms = 64;
 
 // The music clock counts samples in 32 bits, so how many beats it reaches
 // depends on the tempo: 32,460 at 20 beats per minute, 649,210 at 400. Ten

@@ -42,12 +42,27 @@ struct ClipSpec {
   std::vector<TrackSpec> tracks;
 };
 
+// A parameter given by name to a program of the show's own: its inputs (one,
+// or one per component of a list) and where the file gives it, for the
+// messages of the check that the built program makes possible.
+struct NamedParameter {
+  std::string name;
+  std::vector<InputSpec> inputs;
+  std::vector<bool> typed;  // each input said its type
+  bool list = false;        // written as a list of components
+  std::string place;        // "show.json:12:7: nodes[3] \"rings\" parameters color"
+};
+
 struct NodeSpec {
   int32_t typeCode;
   std::vector<InputSpec> inputs;
   std::vector<OutputSpec> outputs;
   std::vector<ClipSpec> clips;  // timeline nodes
   std::string text;             // image file name or text
+  // A node that runs a program of the show's own holds its inputs without
+  // the parameters until the program is built; these take their place then.
+  std::vector<NamedParameter> ownParameters;
+  bool inputsByName = false;  // as the file gave them
 };
 
 struct ProjectSpec {

@@ -1,5 +1,8 @@
 #include "show/showNames.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "graph/nodeTraits.h"
 #include "programs/programTable.h"
 
@@ -62,6 +65,44 @@ int32_t programIndexByName(std::string_view name) {
   for (int32_t p = 0; p < programCount; ++p)
     if (programName(p) == name) return p;
   return -1;
+}
+
+std::string closestName(std::string_view name, const std::vector<std::string>& candidates) {
+  // Edit distance with adjacent swaps, letter case counting half: "Size"
+  // for "size" and "contarst" for "contrast" are both near.
+  auto distance = [](std::string_view a, std::string_view b) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(2 * i);
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(2 * j);
+    for (std::size_t i = 1; i <= n; ++i)
+      for (std::size_t j = 1; j <= m; ++j) {
+        const char x = a[i - 1], y = b[j - 1];
+        const int change = x == y ? 0
+                           : std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y))
+                               ? 1
+                               : 2;
+        d[i][j] = std::min({d[i - 1][j] + 2, d[i][j - 1] + 2, d[i - 1][j - 1] + change});
+        if (i > 1 && j > 1 && x == b[j - 2] && a[i - 2] == y) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 2);
+      }
+    return d[n][m];
+  };
+  if (name.size() > 64) return std::string();
+  std::string best;
+  int bestDistance = 0;
+  for (const std::string& candidate : candidates) {
+    if (candidate.size() > 64) continue;
+    const int d = distance(name, candidate);
+    if (best.empty() || d < bestDistance) best = candidate, bestDistance = d;
+  }
+  // Two edits, or a third of the longer name's letters, at most.
+  const int allowed = 2 * std::max<int>(2, static_cast<int>(std::max(name.size(), best.size())) / 3);
+  return !best.empty() && bestDistance <= allowed ? best : std::string();
+}
+
+std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates) {
+  const std::string closest = closestName(name, candidates);
+  return closest.empty() ? std::string() : " (did you mean '" + closest + "'?)";
 }
 
 }  // namespace show

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graph/nodeTraits.h"
 
@@ -22,6 +23,13 @@ int32_t slotTypeCode(std::string_view name);
 // Named after its stage files: "MainScene" for 44_MainScene.frag.glsl.
 std::string programName(int32_t index);
 int32_t programIndexByName(std::string_view name);
+
+// The candidate closest to `name` in spelling, when one is close enough to
+// be what was meant; empty otherwise.
+std::string closestName(std::string_view name, const std::vector<std::string>& candidates);
+
+// " (did you mean 'X'?)" for closestName's answer, or "".
+std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates);
 
 const char* interpolationName(int32_t code);  // step, linear, catmullRom, cosine, hermite
 int32_t interpolationCode(std::string_view name);

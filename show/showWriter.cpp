@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "programs/programReference.h"
 #include "show/showFile.h"
 #include "show/showNames.h"
 
@@ -90,6 +91,17 @@ class Writer {
     const int32_t output = show.project.outputNode;
     const bool outputExists = output >= 0 && output < static_cast<int32_t>(ids.size());
     out += "  \"output\": " + (outputExists ? jsonString(ids[output]) : std::string("null")) + ",\n";
+    if (!show.programs.empty()) {
+      out += "  \"programs\": [\n";
+      for (std::size_t k = 0; k < show.programs.size(); ++k) {
+        const ShowProgram& p = show.programs[k];
+        out += "    {\"name\": " + jsonString(p.name) + ", \"fragment\": " + jsonString(p.fragment);
+        if (!p.vertex.empty()) out += ", \"vertex\": " + jsonString(p.vertex);
+        if (!p.geometry.empty()) out += ", \"geometry\": " + jsonString(p.geometry);
+        out += k + 1 < show.programs.size() ? "},\n" : "}\n";
+      }
+      out += "  ],\n";
+    }
     out += "  \"nodes\": [\n";
     for (std::size_t n = 0; n < show.project.nodes.size(); ++n) {
       node(show.project.nodes[n], ids[n]);
@@ -119,10 +131,111 @@ class Writer {
       return in.type == slotFloat ? "{" + link : s + ", " + link;
     }
     if (in.link < notLinked) s += ", \"link\": " + std::to_string(in.link);
-    if (in.type == slotProgram && in.link == notLinked && !programName(in.value.i).empty())
-      return s + ", \"value\": " + jsonString(programName(in.value.i)) + "}";
+    if (in.type == slotProgram && in.link == notLinked) return s + ", \"value\": " + programText(in.value.i) + "}";
     if (in.type == slotFloat && in.link == notLinked) return s + ", \"value\": " + floatText(in.value.f) + "}";
     return s + ", \"value\": " + std::to_string(in.value.i) + "}";
+  }
+
+  std::string programText(int32_t program) {
+    if (program >= programCount && program - programCount < static_cast<int32_t>(show.programs.size()))
+      return jsonString(show.programs[static_cast<std::size_t>(program - programCount)].name);
+    const std::string name = programName(program);
+    return name.empty() ? std::to_string(program) : jsonString(name);
+  }
+
+  // An input whose type its name says: a number, a program's name or a link.
+  std::string namedText(const InputSpec& in) {
+    if (in.link >= 0)
+      return "{\"link\": {\"node\": " + jsonString(ids[in.link]) + ", \"output\": " + std::to_string(in.value.i) + "}}";
+    const std::string value = in.type == slotFloat     ? floatText(in.value.f)
+                              : in.type == slotProgram ? programText(in.value.i)
+                                                       : std::to_string(in.value.i);
+    if (in.link < notLinked) return "{\"link\": " + std::to_string(in.link) + ", \"value\": " + value + "}";
+    return value;
+  }
+
+  std::string namedText(const InputSpec* in, int32_t count, bool list) {
+    if (!list) return namedText(*in);
+    std::string s = "[";
+    for (int32_t c = 0; c < count; ++c) s += (c ? ", " : "") + namedText(in[c]);
+    return s + "]";
+  }
+
+  // The inputs as "name": value entries, when they are those the type names
+  // (each of its type), with a built-in program's parameters in its order
+  // between them; false when the list says something the names cannot.
+  bool namedEntries(const NodeSpec& node, std::vector<std::string>& inputs, std::vector<std::string>& parameters) {
+    const NodeTraits* traits = nodeTraitsOf(node.typeCode);
+    if (!traits || !traits->inputNames.named()) return false;
+    const InputNameList& names = traits->inputNames;
+    const int32_t inputCount = static_cast<int32_t>(node.inputs.size());
+    auto fits = [&](const InputName& name, int32_t at) {
+      if (at + name.count > inputCount) return false;
+      for (int32_t c = 0; c < name.count; ++c) {
+        const InputSpec& in = node.inputs[static_cast<std::size_t>(at + c)];
+        if (in.type != name.type || (in.type == slotProgram && in.link != notLinked)) return false;
+      }
+      return true;
+    };
+    auto entry = [&](const std::string& name, int32_t at, int32_t count, bool list) {
+      return jsonString(name) + ": " + namedText(&node.inputs[static_cast<std::size_t>(at)], count, list);
+    };
+    int32_t at = 0, k = 0;
+    const int32_t first = traits->usesProgram() ? traits->firstParameterInput : names.count;
+    for (; k < first; ++k) {
+      if (!fits(names.names[k], at)) return false;
+      inputs.push_back(entry(names.names[k].name, at, names.names[k].count, names.names[k].count > 1));
+      at += names.names[k].count;
+    }
+    if (traits->usesProgram()) {
+      const int32_t program = node.inputs[0].value.i;
+      if (program >= programCount) {
+        if (program - programCount >= static_cast<int32_t>(show.programs.size())) return false;
+        int32_t given = 0;
+        for (const NamedParameter& parameter : node.ownParameters) {
+          std::string value = parameter.list ? "[" : "";
+          for (std::size_t c = 0; c < parameter.inputs.size(); ++c)
+            value += (c ? ", " : "") +
+                     (parameter.typed[c] ? inputText(parameter.inputs[c]) : namedText(parameter.inputs[c]));
+          parameters.push_back(jsonString(parameter.name) + ": " + value + (parameter.list ? "]" : ""));
+          given += static_cast<int32_t>(parameter.inputs.size());
+        }
+        // The inputs hold the parameters as the build ordered them once it
+        // has run, with defaults for those not given: the rest follows them.
+        int32_t trailing = 0;
+        for (int32_t j = first; j < names.count; ++j) trailing += names.names[j].count;
+        at = std::max(at + given, inputCount - trailing);
+      } else {
+        const ParameterInfo* list = parametersOf(program);
+        for (int32_t p = 0; p < programInfos[program].parameterCount; ++p) {
+          const InputName asName{list[p].name, list[p].kind, inputsOf(list[p])};
+          if (!fits(asName, at)) return false;
+          parameters.push_back(
+              entry(list[p].name, at, asName.count, list[p].kind == slotFloat && list[p].components > 1));
+          at += asName.count;
+        }
+      }
+    }
+    for (; k < names.count; ++k) {
+      if (!fits(names.names[k], at)) return false;
+      inputs.push_back(entry(names.names[k].name, at, names.names[k].count, names.names[k].count > 1));
+      at += names.names[k].count;
+    }
+    return at == inputCount;
+  }
+
+  // {"a": 1, "b": 2} on one line when short, else an entry a line.
+  void object(const char* name, const std::vector<std::string>& entries) {
+    out += std::string("      \"") + name + "\": {";
+    std::size_t length = 0;
+    for (const std::string& e : entries) length += e.size() + 2;
+    if (length <= 90) {
+      for (std::size_t k = 0; k < entries.size(); ++k) out += (k ? ", " : "") + entries[k];
+      out += "}";
+      return;
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) out += (k ? ",\n        " : "\n        ") + entries[k];
+    out += "\n      }";
   }
 
   std::string outputText(const OutputSpec& o) {
@@ -160,11 +273,22 @@ class Writer {
            ", \"type\": " + (typeName ? jsonString(typeName) : std::to_string(node.typeCode)) + ",\n";
     std::vector<std::string> items;
     std::vector<bool> shortItems;
-    for (const InputSpec& in : node.inputs) {
-      items.push_back(inputText(in));
-      shortItems.push_back(in.type == slotFloat && in.link == notLinked);
+    std::vector<std::string> parameters;
+    const bool usesProgram = nodeTraitsOf(node.typeCode) && nodeTraitsOf(node.typeCode)->usesProgram();
+    if (namedEntries(node, items, parameters)) {
+      object("inputs", items);
+      if (usesProgram) {
+        out += ",\n";
+        object("parameters", parameters);
+      }
+    } else {
+      items.clear();
+      for (const InputSpec& in : node.inputs) {
+        items.push_back(inputText(in));
+        shortItems.push_back(in.type == slotFloat && in.link == notLinked);
+      }
+      list("inputs", items, shortItems);
     }
-    list("inputs", items, shortItems);
     out += ",\n";
     items.clear();
     shortItems.clear();
