@@ -186,6 +186,7 @@ void keep(Option option, const Value& v, const OptionTexts& t, CommandLine& o) {
     case Option::Shaders: o.shaderFolder = text; break;
     case Option::ExportShaders: o.exportShadersFolder = text; break;
     case Option::Watch: o.watch = true; break;
+    case Option::Check: o.check = true; break;
     case Option::Controls: o.controls = true; break;
     case Option::Loop:
       o.loopFrom = v.number;

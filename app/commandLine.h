@@ -49,6 +49,7 @@ struct CommandLine {
   std::optional<std::string> exportShowPath;       // write the show as a show file and exit
   std::optional<std::string> shaderFolder;         // build the programs from these files
   std::optional<std::string> exportShadersFolder;  // write the built-in shader files and exit
+  bool check = false;                              // check the show without playing it
   bool watch = false;                              // reload the show file and the shader folder when they change
   bool controls = false;                           // the transport keys
   std::optional<double> loopFrom;                  // FROM < TO

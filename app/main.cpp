@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/checkRun.h"
 #include "app/commandLine.h"
 #include "app/runPlan.h"
 #include "app/shell.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     platform::say(platform::MessageLevel::Error, "%s", error.c_str());
     return 1;
   }
+  if (plan.kind == RunKind::Check) return checkShowRun(plan);
   if (plan.kind == RunKind::ExportShaders) {
     if (exportShaders(plan.exportShadersFolder, error)) return 0;
     platform::say(platform::MessageLevel::Error, "%s: %s", optionRow(Option::ExportShaders).name, error.c_str());

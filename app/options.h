@@ -47,8 +47,9 @@ enum class Option {
   Controls,
   Loop,
   Profile,
+  Check,
 };
-constexpr size_t optionCount = 29;
+constexpr size_t optionCount = 30;
 
 // The kinds of run, as bits of a set: the runs that use an option.
 using Runs = unsigned;
@@ -62,9 +63,10 @@ constexpr Runs storyboard = 1u << 5;     // frames of a range as one picture
 constexpr Runs join = 1u << 6;           // segments joined into one video, nothing drawn
 constexpr Runs exportShow = 1u << 7;     // the show written as a show file
 constexpr Runs exportShaders = 1u << 8;  // the built-in shader files written out
+constexpr Runs check = 1u << 9;          // the show checked, nothing played
 constexpr Runs renders = video | segment | pictures | sound;
 constexpr Runs drawing = live | video | segment | pictures | storyboard;
-constexpr Runs all = drawing | sound | join | exportShow | exportShaders;
+constexpr Runs all = drawing | sound | join | exportShow | exportShaders | check;
 }  // namespace runs
 
 enum class ValueForm {
@@ -173,13 +175,13 @@ inline constexpr OptionRow optionTable[] = {
      runs::join, "joins segments into a video", nullptr},
     {Option::Show, "--show", "FILE", ValueForm::File, 0, 0, noDefault, "",
      "play the show file FILE instead of the embedded show",
-     runs::drawing | runs::sound | runs::join | runs::exportShow, nullptr, nullptr},
+     runs::drawing | runs::sound | runs::join | runs::exportShow | runs::check, nullptr, nullptr},
     {Option::ExportShow, "--export-show", "FILE", ValueForm::File, 0, 0, noDefault, "",
      "write the show as a show file to FILE and exit",
      runs::exportShow, "writes the show and exits", nullptr},
     {Option::Shaders, "--shaders", "DIR", ValueForm::Folder, 0, 0, noDefault, "",
      "build the shader programs from the files in DIR (missing ones: built-in)",
-     runs::drawing, nullptr, nullptr},
+     runs::drawing | runs::check, nullptr, nullptr},
     {Option::ExportShaders, "--export-shaders", "DIR", ValueForm::Folder, 0, 0, noDefault, "",
      "write the built-in shader files into DIR and exit",
      runs::exportShaders, "writes the built-in shader files and exits", nullptr},
@@ -196,6 +198,9 @@ inline constexpr OptionRow optionTable[] = {
     {Option::Profile, "--profile", "FILE", ValueForm::File, 0, 0, noDefault, "",
      "write a per-node trace of every frame to FILE (trace-event JSON)",
      runs::drawing, nullptr, nullptr},
+    {Option::Check, "--check", "", ValueForm::Flag, 0, 0, noDefault, "",
+     "check the show (file, pictures, music, programs) without playing it; exit 0 or 1",
+     runs::check, "checks the show and exits", nullptr},
 };
 // clang-format on
 

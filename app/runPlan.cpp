@@ -32,7 +32,8 @@ bool refuse(std::string& error, std::string reason) {
 // The option that chooses the run, in the order that settles which run it
 // is when several are given; null for a live run.
 const OptionRow* chooserOf(const CommandLine& o) {
-  for (Option option : {Option::ExportShaders, Option::ExportShow, Option::Join, Option::Storyboard, Option::Render})
+  for (Option option :
+       {Option::Check, Option::ExportShaders, Option::ExportShow, Option::Join, Option::Storyboard, Option::Render})
     if (o.given(option)) return &optionRow(option);
   return nullptr;
 }
@@ -242,6 +243,11 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan.scale = o.scale.value_or(defaultOf(Option::Scale));
   plan.audioNone = o.audioNone;
   plan.profilePath = o.profilePath.value_or("");
+  if (o.check) {
+    plan.kind = RunKind::Check;
+    plan.showPath = o.showPath.value_or("");
+    return true;
+  }
   if (o.exportShowPath) {
     plan.kind = RunKind::ExportShow;
     plan.exportShowPath = *o.exportShowPath;
@@ -307,7 +313,8 @@ int makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   if (o.shaderFolder && !useShaderFolder(*o.shaderFolder, error)) return 2;
   // The show is read and checked whole before the range is checked against
   // its end, and before anything is drawn or a display mode changes.
-  if (o.showPath && !chooseShowFile(*o.showPath, error)) return 1;
+  // A check reads the show itself, to say every fault it has.
+  if (o.showPath && !o.check && !chooseShowFile(*o.showPath, error)) return 1;
   if (!checkBeatsInShow(o, error) || !planRun(o, plan, error)) return 2;
   platform::setQuiet(o.quiet);
   return 0;

@@ -18,6 +18,7 @@ enum class RunKind {
   ExportShow,     // the show written as a show file
   Join,           // the segments of a render joined into one video, nothing drawn
   ExportShaders,  // the built-in shader files written into a folder
+  Check,          // the show checked without playing it
 };
 
 struct RunPlan {

@@ -473,3 +473,37 @@ void startSteppedMusic(double beat, int framesPerSecond, bool audible) {
   startMusic();
   restartMusic();
 }
+
+std::string musicFileProblem(const std::string& path) {
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+  const platform::FileStatus status = platform::readWholeFile(path.c_str(), musicFileLimitMegabytes << 20, bytes, size);
+  if (status == platform::FileStatus::TooLarge)
+    return "is larger than the " + std::to_string(musicFileLimitMegabytes) + " MB the player reads";
+  if (status != platform::FileStatus::Ok) return platform::describe(status);
+  std::string problem;
+  if (const char* header = oggHeadersProblem(bytes, size)) {
+    problem = header;
+  } else {
+    // The headers are all a look needs: the decoder opens on them alone.
+    std::unique_ptr<char[]> memory(new (std::nothrow) char[decoderMemoryBytes]);
+    stb_vorbis_alloc alloc{memory.get(), decoderMemoryBytes};
+    int error = 0;
+    stb_vorbis* decoder =
+        memory ? stb_vorbis_open_memory(bytes, static_cast<int>(std::min<std::size_t>(size, INT_MAX)), &error, &alloc)
+               : nullptr;
+    if (!decoder) {
+      problem = memory ? "does not decode as Ogg Vorbis" : "cannot be decoded: out of memory";
+    } else {
+      const stb_vorbis_info info = stb_vorbis_get_info(decoder);
+      // The clock counts 44,100 samples a second: another rate would play
+      // out of time with the pictures.
+      if (info.sample_rate != static_cast<unsigned>(musicSampleRate))
+        problem = "is sampled at " + std::to_string(info.sample_rate) + " Hz; the player plays " +
+                  std::to_string(static_cast<int>(musicSampleRate)) + " Hz";
+      stb_vorbis_close(decoder);
+    }
+  }
+  platform::releaseFile(bytes);
+  return problem;
+}

@@ -52,6 +52,12 @@ inline uint32_t musicFrameAtBeat(double beat) {
 // outlive the playback.
 void setMusicFile(const char* path);
 
+// Why the music file at `path` would not play as the show's track (the end
+// of a sentence that starts with its name: "does not exist", "does not
+// decode as Ogg Vorbis", "is sampled at 48000 Hz; ..."), or empty when it
+// would. Reads the file and its headers only, touching nothing that plays.
+std::string musicFileProblem(const std::string& path);
+
 // Chooses the clock before startMusic.
 void configureMusic(const MusicOptions& options);
 

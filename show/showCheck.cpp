@@ -102,15 +102,43 @@ class ShowReader {
     }
     show.project.nodes.resize(nodes.size());
     show.nodeIds = ids;
+    bool nodesRead = true;
     for (std::size_t n = 0; n < nodes.size(); ++n) {
       Scope s(*this, "nodes", n);
-      readNode(nodes[n], show.project.nodes[n]);
+      nodesRead = guarded([&] { readNode(nodes[n], show.project.nodes[n]); }) && nodesRead;
     }
+    // Links are checked against the nodes they lead to, which must be whole.
+    if (!nodesRead) return;
     for (std::size_t n = 0; n < nodes.size(); ++n) {
       Scope s(*this, "nodes", n);
-      checkNode(nodes[n], show.project.nodes, n);
+      guarded([&] { checkNode(nodes[n], show.project.nodes, n); });
     }
+    if (collected && !collected->empty()) return;
     checkLinkDepth(show.project.nodes);
+  }
+
+  // Faults are gathered here, up to `limit`, instead of ending the read at
+  // the first: each node's own faults stop that node only.
+  std::vector<std::string>* collected = nullptr;
+  std::size_t limit = 0;
+
+  // Runs one node's step; false when it found a fault and the faults are
+  // gathered. Past the limit the read ends.
+  template <typename Step>
+  bool guarded(Step step) {
+    if (!collected) {
+      step();
+      return true;
+    }
+    try {
+      step();
+      return true;
+    } catch (const Fault&) {
+      collected->push_back(error);
+      error.clear();
+      if (collected->size() >= limit) throw;
+      return false;
+    }
   }
 
   [[noreturn]] void failAtTop(const std::string& what) {
@@ -1079,6 +1107,33 @@ bool checkShowText(std::string_view text, const std::string& fileName, const Pat
     error = name + ": " + e.what();
   }
   return false;
+}
+
+bool checkShowTextFully(std::string_view text, const std::string& fileName, const PathCheck* pathCheck,
+                        ShowDocument& show, std::vector<std::string>& faults, std::size_t limit) {
+  const std::string name = platform::printable(fileName);
+  ShowReader reader(text, name, pathCheck);
+  reader.collected = &faults;
+  reader.limit = std::max<std::size_t>(limit, 1);
+  std::string error;
+  try {
+    json root;
+    if (!parseJsonText(text, name, maxJsonNesting, root, error)) {
+      faults.push_back(error);
+      return false;
+    }
+    show = ShowDocument{};
+    reader.read(root, show);
+  } catch (const Fault&) {
+    if (!reader.error.empty()) faults.push_back(reader.error);
+    if (faults.size() >= reader.limit)
+      faults.push_back(name + ": stopped after " + std::to_string(reader.limit) + " faults");
+  } catch (const std::bad_alloc&) {
+    faults.push_back(name + ": not enough memory to read the show");
+  } catch (const json::exception& e) {
+    faults.push_back(name + ": " + e.what());
+  }
+  return faults.empty();
 }
 
 bool parseShowText(std::string_view text, const std::string& fileName, ShowDocument& show, std::string& error) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "show/showFile.h"
 
@@ -25,5 +26,11 @@ PathStanding standingIn(const std::string& folder, const std::string& name);
 // `fileName` goes into the messages escaped (platform::printable).
 bool checkShowText(std::string_view text, const std::string& fileName, const PathCheck* pathCheck, ShowDocument& show,
                    std::string& error);
+
+// As checkShowText, going on past a fault in one node to the next node:
+// every fault found, one line each, up to `limit` (then a line that says
+// the check stopped). True when there is none.
+bool checkShowTextFully(std::string_view text, const std::string& fileName, const PathCheck* pathCheck,
+                        ShowDocument& show, std::vector<std::string>& faults, std::size_t limit);
 
 }  // namespace show

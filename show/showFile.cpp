@@ -36,7 +36,10 @@ PathStanding standingIn(const std::string& folder, const std::string& name) {
   return fs::exists(target, e) ? PathStanding::inside : PathStanding::missing;
 }
 
-bool readShowFile(const std::string& path, ShowDocument& show, std::string& error) {
+namespace {
+
+// The text of a show file, its size checked before it is read.
+bool readShowText(const std::string& path, std::string& text, std::string& error) {
   namespace fs = std::filesystem;
   const std::string name = platform::printable(path);
   std::error_code e;
@@ -52,13 +55,29 @@ bool readShowFile(const std::string& path, ShowDocument& show, std::string& erro
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return error = name + ": cannot be opened", false;
   // Read no more than the limit, whatever the file grew to meanwhile.
-  std::string text(maxShowFileBytes + 1, '\0');
+  text.assign(maxShowFileBytes + 1, '\0');
   const std::size_t got = std::fread(text.data(), 1, text.size(), file);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) return error = name + ": cannot be read", false;
   if (got > maxShowFileBytes) return error = name + ": grew beyond the limit while being read", false;
   text.resize(got);
+  return true;
+}
+
+}  // namespace
+
+bool checkShowFile(const std::string& path, ShowDocument& show, std::vector<std::string>& faults, std::size_t limit) {
+  std::string text, error;
+  if (!readShowText(path, text, error)) return faults.push_back(error), false;
+  const std::string folder = showFolderPrefix(path);
+  const PathCheck pathCheck = [&folder](const std::string& name) { return standingIn(folder, name); };
+  return checkShowTextFully(text, path, &pathCheck, show, faults, limit);
+}
+
+bool readShowFile(const std::string& path, ShowDocument& show, std::string& error) {
+  std::string text;
+  if (!readShowText(path, text, error)) return false;
   const std::string folder = showFolderPrefix(path);
   const PathCheck pathCheck = [&folder](const std::string& name) { return standingIn(folder, name); };
   if (!checkShowText(text, path, &pathCheck, show, error)) return false;

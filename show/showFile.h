@@ -84,6 +84,11 @@ bool parseShowText(std::string_view text, const std::string& fileName, ShowDocum
 // place in the file (and kept in `show.warnings`); the show still reads.
 bool readShowFile(const std::string& path, ShowDocument& show, std::string& error);
 
+// As readShowFile, going on past a fault in one node to the next: every
+// fault in `faults`, one line each, up to `limit`. Warnings stay in
+// `show.warnings`, unsaid. True when there is no fault.
+bool checkShowFile(const std::string& path, ShowDocument& show, std::vector<std::string>& faults, std::size_t limit);
+
 // The folder of a show file as a prefix for the paths it names: "" for a file
 // in the current folder, else the folder and a slash.
 std::string showFolderPrefix(const std::string& path);

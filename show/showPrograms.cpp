@@ -174,29 +174,40 @@ bool resolveNode(const std::vector<NodeSpec>& nodes, NodeSpec& node, const NodeT
 }  // namespace
 
 bool buildShowPrograms(ShowDocument& show, const ShowProgramSources& sources, std::vector<OwnProgramBuild>& builds,
-                       std::string& error) {
+                       std::string& error, std::vector<std::string>* faults) {
   builds.clear();
   builds.resize(show.programs.size());
-  for (std::size_t k = 0; k < show.programs.size(); ++k) {
-    std::string fault;
-    if (!buildOwnProgram(show.programs[k].name, sources[k], builds[k], fault)) {
-      // A compiler's fault is placed in the stage files; any other in the show.
-      error = fault.compare(0, 8, "program ") == 0 ? show.programs[k].place + ": " + fault : fault;
-      builds.clear();
-      return false;
-    }
+  std::vector<bool> built(show.programs.size(), false);
+  bool good = true;
+  auto fault = [&](std::string what) {
+    good = false;
+    if (faults)
+      faults->push_back(std::move(what));
+    else if (error.empty())
+      error = std::move(what);
+    return faults != nullptr;  // go on
+  };
+  for (std::size_t k = 0; k < show.programs.size() && (good || faults); ++k) {
+    std::string why;
+    built[k] = buildOwnProgram(show.programs[k].name, sources[k], builds[k], why);
+    // A compiler's fault is placed in the stage files; any other in the show.
+    if (!built[k]) fault(why.compare(0, 8, "program ") == 0 ? show.programs[k].place + ": " + why : why);
   }
   std::vector<NodeSpec> nodes = show.project.nodes;
-  for (NodeSpec& node : nodes) {
+  for (std::size_t n = 0; n < nodes.size() && (good || faults); ++n) {
+    NodeSpec& node = nodes[n];
     const NodeTraits* traits = nodeTraitsOf(node.typeCode);
     if (!traits || !traits->usesProgram() || node.inputs.empty()) continue;
     const int32_t k = node.inputs[0].value.i - programCount;
-    if (k < 0 || k >= static_cast<int32_t>(builds.size())) continue;
+    if (k < 0 || k >= static_cast<int32_t>(builds.size()) || !built[static_cast<std::size_t>(k)]) continue;
+    std::string why;
     if (!resolveNode(show.project.nodes, node, *traits, show.programs[static_cast<std::size_t>(k)].name,
-                     builds[static_cast<std::size_t>(k)], error)) {
-      builds.clear();
-      return false;
-    }
+                     builds[static_cast<std::size_t>(k)], why))
+      fault(why);
+  }
+  if (!good) {
+    builds.clear();
+    return false;
   }
   show.project.nodes = std::move(nodes);
   return true;

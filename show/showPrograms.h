@@ -26,8 +26,9 @@ bool readShowPrograms(const ShowDocument& show, const std::string& folder, ShowP
 // the order the build found them: those the node names, checked against
 // the uniform's type, and the program's own initial values for the rest.
 // False with one line (then the compiler's log, for a stage that does not
-// compile); `show` is unchanged then.
+// compile); `show` is unchanged then. With `faults`, every fault goes there
+// instead and the builds go on past one.
 bool buildShowPrograms(ShowDocument& show, const ShowProgramSources& sources, std::vector<OwnProgramBuild>& builds,
-                       std::string& error);
+                       std::string& error, std::vector<std::string>* faults = nullptr);
 
 }  // namespace show
