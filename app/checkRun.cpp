@@ -141,9 +141,13 @@ int checkShowRun(const RunPlan& plan) {
     }
     platform::say(platform::MessageLevel::Error, "%s", line.c_str());
   }
-  std::printf("%s: %s (%zu nodes, %zu programs of its own, %d pictures)\n", name.c_str(),
-              faults.empty() ? "no faults"
-                             : (std::to_string(faults.size()) + (faults.size() == 1 ? " fault" : " faults")).c_str(),
-              show.project.nodes.size(), show.programs.size(), pictures);
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::printf("%s: %s (%s, %s of its own, %s)\n", name.c_str(),
+              faults.empty() ? "no faults" : count(faults.size(), "fault", "faults").c_str(),
+              count(show.project.nodes.size(), "node", "nodes").c_str(),
+              count(show.programs.size(), "program", "programs").c_str(),
+              count(static_cast<std::size_t>(pictures), "picture", "pictures").c_str());
   return faults.empty() ? 0 : 1;
 }

@@ -183,6 +183,7 @@ void keep(Option option, const Value& v, const OptionTexts& t, CommandLine& o) {
     case Option::Join: o.joinPaths = t.files; break;
     case Option::Show: o.showPath = text; break;
     case Option::ExportShow: o.exportShowPath = text; break;
+    case Option::ExportGraph: o.exportGraphPath = text; break;
     case Option::Shaders: o.shaderFolder = text; break;
     case Option::ExportShaders: o.exportShadersFolder = text; break;
     case Option::Watch: o.watch = true; break;

@@ -47,6 +47,7 @@ struct CommandLine {
 
   std::optional<std::string> showPath;             // play this show file, not the embedded show
   std::optional<std::string> exportShowPath;       // write the show as a show file and exit
+  std::optional<std::string> exportGraphPath;      // write the show's graph for Graphviz and exit
   std::optional<std::string> shaderFolder;         // build the programs from these files
   std::optional<std::string> exportShadersFolder;  // write the built-in shader files and exit
   bool check = false;                              // check the show without playing it

@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (plan.kind == RunKind::Check) return checkShowRun(plan);
+  if (plan.kind == RunKind::ExportGraph) {
+    if (exportGraph(plan.exportGraphPath, error)) return 0;
+    platform::say(platform::MessageLevel::Error, "%s: %s", optionRow(Option::ExportGraph).name, error.c_str());
+    return 1;
+  }
   if (plan.kind == RunKind::ExportShaders) {
     if (exportShaders(plan.exportShadersFolder, error)) return 0;
     platform::say(platform::MessageLevel::Error, "%s: %s", optionRow(Option::ExportShaders).name, error.c_str());

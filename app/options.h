@@ -41,6 +41,7 @@ enum class Option {
   Join,
   Show,
   ExportShow,
+  ExportGraph,
   Shaders,
   ExportShaders,
   Watch,
@@ -49,7 +50,7 @@ enum class Option {
   Profile,
   Check,
 };
-constexpr size_t optionCount = 30;
+constexpr size_t optionCount = 31;
 
 // The kinds of run, as bits of a set: the runs that use an option.
 using Runs = unsigned;
@@ -64,9 +65,10 @@ constexpr Runs join = 1u << 6;           // segments joined into one video, noth
 constexpr Runs exportShow = 1u << 7;     // the show written as a show file
 constexpr Runs exportShaders = 1u << 8;  // the built-in shader files written out
 constexpr Runs check = 1u << 9;          // the show checked, nothing played
+constexpr Runs exportGraph = 1u << 10;   // the show's graph written for Graphviz
 constexpr Runs renders = video | segment | pictures | sound;
 constexpr Runs drawing = live | video | segment | pictures | storyboard;
-constexpr Runs all = drawing | sound | join | exportShow | exportShaders | check;
+constexpr Runs all = drawing | sound | join | exportShow | exportShaders | check | exportGraph;
 }  // namespace runs
 
 enum class ValueForm {
@@ -175,10 +177,13 @@ inline constexpr OptionRow optionTable[] = {
      runs::join, "joins segments into a video", nullptr},
     {Option::Show, "--show", "FILE", ValueForm::File, 0, 0, noDefault, "",
      "play the show file FILE instead of the embedded show",
-     runs::drawing | runs::sound | runs::join | runs::exportShow | runs::check, nullptr, nullptr},
+     runs::drawing | runs::sound | runs::join | runs::exportShow | runs::check | runs::exportGraph, nullptr, nullptr},
     {Option::ExportShow, "--export-show", "FILE", ValueForm::File, 0, 0, noDefault, "",
      "write the show as a show file to FILE and exit",
      runs::exportShow, "writes the show and exits", nullptr},
+    {Option::ExportGraph, "--export-graph", "FILE", ValueForm::File, 0, 0, noDefault, "",
+     "write the show's node graph to FILE (.dot, for Graphviz) and exit",
+     runs::exportGraph, "writes the show's graph and exits", nullptr},
     {Option::Shaders, "--shaders", "DIR", ValueForm::Folder, 0, 0, noDefault, "",
      "build the shader programs from the files in DIR (missing ones: built-in)",
      runs::drawing | runs::check, nullptr, nullptr},

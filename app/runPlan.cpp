@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/outputCheck.h"
 #include "platform/fileWatch.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "platform/sameFile.h"
 #include "render/segment.h"
 #include "shaders/shaderSources.h"
 #include "show/loadedShow.h"
@@ -32,8 +34,8 @@ bool refuse(std::string& error, std::string reason) {
 // The option that chooses the run, in the order that settles which run it
 // is when several are given; null for a live run.
 const OptionRow* chooserOf(const CommandLine& o) {
-  for (Option option :
-       {Option::Check, Option::ExportShaders, Option::ExportShow, Option::Join, Option::Storyboard, Option::Render})
+  for (Option option : {Option::Check, Option::ExportShaders, Option::ExportShow, Option::ExportGraph, Option::Join,
+                        Option::Storyboard, Option::Render})
     if (o.given(option)) return &optionRow(option);
   return nullptr;
 }
@@ -253,6 +255,11 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
     plan.exportShowPath = *o.exportShowPath;
     return true;
   }
+  if (o.exportGraphPath) {
+    plan.kind = RunKind::ExportGraph;
+    plan.exportGraphPath = *o.exportGraphPath;
+    return true;
+  }
   if (o.exportShadersFolder) {
     plan.kind = RunKind::ExportShaders;
     plan.exportShadersFolder = *o.exportShadersFolder;
@@ -284,6 +291,19 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   return plan.screenshotPath.empty() || writable(Option::Screenshot, plan.screenshotPath, error);
 }
 
+// An export never takes the place of the show file it reads: the names are
+// compared by the file they lead to, so another spelling of the path or a
+// link to the file is the file too.
+bool checkExportIsNotTheShow(const CommandLine& o, std::string& error) {
+  if (!o.showPath) return true;
+  for (const auto& [option, path] :
+       {std::pair{Option::ExportShow, o.exportShowPath}, std::pair{Option::ExportGraph, o.exportGraphPath}})
+    if (path && platform::sameFile(*path, *o.showPath))
+      return refuse(error, nameOf(option) + ": '" + platform::printable(*path) + "' is the " + nameOf(Option::Show) +
+                               " file '" + platform::printable(*o.showPath) + "'; it is left as it is");
+  return true;
+}
+
 // A beat given on the command line lies within the chosen show, 0 to its end.
 bool checkBeatsInShow(const CommandLine& o, std::string& error) {
   const float end = chosenShow().endTime;
@@ -311,6 +331,7 @@ int makeRunPlan(const CommandLine& o, RunPlan& plan, std::string& error) {
   if (o.version) return plan.kind = RunKind::Version, 0;
   if (!checkCombinations(o, error)) return 2;
   if (o.shaderFolder && !useShaderFolder(*o.shaderFolder, error)) return 2;
+  if (!checkExportIsNotTheShow(o, error)) return 1;
   // The show is read and checked whole before the range is checked against
   // its end, and before anything is drawn or a display mode changes.
   // A check reads the show itself, to say every fault it has.

@@ -19,6 +19,7 @@ enum class RunKind {
   Join,           // the segments of a render joined into one video, nothing drawn
   ExportShaders,  // the built-in shader files written into a folder
   Check,          // the show checked without playing it
+  ExportGraph,    // the show's node graph written for Graphviz
 };
 
 struct RunPlan {
@@ -43,6 +44,7 @@ struct RunPlan {
   std::string showPath;             // the --show file; empty for the embedded show
 
   std::string exportShowPath;       // ExportShow
+  std::string exportGraphPath;      // ExportGraph
   std::string exportShadersFolder;  // ExportShaders
 
   RenderJob render;          // Render and SoundOnly
@@ -54,7 +56,7 @@ struct RunPlan {
 // code 2, every option that the plan would not use and every combination
 // that makes no sense; then takes a --shaders folder (exit code 2 when it
 // is not one), reads and checks a --show file (exit code 1 for
-// a file that fails its checks), checks the range against the show and
+// a file that fails its checks, or that an export would replace), checks the range against the show and
 // creates the folders of the output files. Nothing is drawn. Returns 0 with
 // the plan, or the exit code.
 int makeRunPlan(const CommandLine& options, RunPlan& plan, std::string& error);

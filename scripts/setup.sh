@@ -15,6 +15,7 @@ packages=(
   pulseaudio pulseaudio-utils xvfb xdotool
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 fonts-wine libc6-i386
   ffmpeg  # tests only: ffprobe
+  graphviz  # tests only: dot draws the exported graphs
   dpkg-dev lintian desktop-file-utils groff-base man-db bash-completion  # the package and its tests
   parallel slurm-wlm slurmctld slurmd slurm-client munge  # the render farm's engines and their tests
 )

@@ -16,7 +16,9 @@
 #include "nodes/text.h"
 #include "platform/files.h"
 #include "platform/outputFile.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
+#include "show/graphExport.h"
 #include "show/shippedProject.h"
 #include "show/showFile.h"
 #include "show/showPrograms.h"
@@ -227,6 +229,14 @@ bool exportShow(const std::string& path, std::string& error) {
   std::string reason;
   if (platform::writeWholeFile(path, text.data(), text.size(), reason)) return true;
   return error = "cannot write '" + path + "': " + reason, false;
+}
+
+bool exportGraph(const std::string& path, std::string& error) {
+  const std::string text =
+      show::writeGraphText(chosenFile.document ? *chosenFile.document : show::shippedShowDocument());
+  std::string reason;
+  if (platform::writeWholeFile(path, text.data(), text.size(), reason)) return true;
+  return error = "cannot write '" + platform::printable(path) + "': " + reason, false;
 }
 
 std::string showFingerprint() {

@@ -113,6 +113,10 @@ ProjectStreams chosenProjectStreams();
 // Writes the chosen show as a show file; the file appears whole or not at all.
 bool exportShow(const std::string& path, std::string& error);
 
+// Writes the chosen show's node graph for Graphviz (show/graphExport.h), whole
+// or not at all.
+bool exportGraph(const std::string& path, std::string& error);
+
 // A short fingerprint of the chosen show (16 hex digits): two runs that draw
 // the same show give the same one.
 std::string showFingerprint();

@@ -433,6 +433,32 @@ TEST_P(WindowsPlayer, ExportsReplaceOldFilesAndRefuseAFolder) {
     EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path() << " was left";
 }
 
+// The show file under another name (a way through a folder and back, a hard
+// link) is still the show file, which no export replaces; a copy of it is
+// another file and is written. Windows has no inodes: the file's identity
+// is its volume and file index.
+TEST_P(WindowsPlayer, ExportsRefuseTheShowFileUnderAnyName) {
+  const fs::path dir = scratch("same-file", false);
+  const std::string show =
+      R"({"brantivoShow": 1, "music": "none.ogg", "beatsPerMinute": 120, "endTime": 8, "output": null, "nodes": []})";
+  std::ofstream(dir / "s.json") << show;
+  fs::create_directory(dir / "sub");
+  fs::create_hard_link(dir / "s.json", dir / "hard.json");
+  fs::copy_file(dir / "s.json", dir / "copy.json");
+  for (const std::string name : {"s.json", "sub\\..\\s.json", "hard.json"}) {
+    SCOPED_TRACE(name);
+    const ProcessRun run = capture(command("--show s.json --export-show '" + name + "'", dir.string()));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("--export-show: '" + name + "' is the --show file 's.json'; it is left as it is"),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_EQ(textOf(dir / "s.json"), show);
+  const ProcessRun copy = capture(command("--show s.json --export-show copy.json", dir.string()));
+  EXPECT_EQ(copy.exitCode, 0) << copy.output;
+  EXPECT_EQ(textOf(dir / "copy.json").rfind("// A Brantivo show", 0), 0u);
+}
+
 // A driver that lacks an entry point the show never calls still stops the
 // start-up: the message box names it, and closing it ends the player.
 TEST_P(WindowsPlayer, MissingEntryPointIsReported) {
