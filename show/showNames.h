@@ -23,8 +23,12 @@ int32_t slotTypeCode(std::string_view name);
 std::string programName(int32_t index);
 int32_t programIndexByName(std::string_view name);
 
-const char* interpolationName(int32_t code);  // step, linear, catmullRom, cosine, hermite
+// step, linear, catmullRom, cosine, hermite, hold, ease, linear-clamped
+const char* interpolationName(int32_t code);
 int32_t interpolationCode(std::string_view name);
+// The name of an interpolation that a show may also give by its number (step
+// to hermite, 0 to 4); null for the others, which are given by name only.
+const char* numberedInterpolationName(int32_t code);
 
 const char* combineName(int32_t code);  // set, add, multiply
 int32_t combineCode(std::string_view name);
