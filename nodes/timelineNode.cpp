@@ -5,7 +5,16 @@
 
 namespace {
 
-enum Interpolation { step = 0, linear = 1, catmullRom = 2, cosineBlend = 3, hermite = 4 };
+enum Interpolation {
+  step = 0,
+  linear = 1,
+  catmullRom = 2,
+  cosineBlend = 3,
+  hermite = 4,
+  hold = 5,
+  ease = 6,
+  linearClamped = 7
+};
 enum BlendMode { blendSet = 0, blendAdd = 1, blendMultiply = 2 };
 
 // The four keys around local time u: V, R before it, P and Y from it on.
@@ -117,12 +126,47 @@ double interpolate(int32_t mode, const DynArray<Key>& keys, const Segment& g, fl
   }
 }
 
+// The modes that never leave the range of the two keys around the time: past
+// either end they hold the end key's value, and between two keys they move
+// from one to the other by a curve of their own, the second key's value
+// reached only at its time. Two keys at one time make a step: the later one
+// holds from that time on.
+bool staysBetweenKeys(int32_t mode) { return mode == hold || mode == ease || mode == linearClamped; }
+
+void evaluateBetweenKeys(const DynArray<Key>& keys, int32_t mode, float u, float* values, int32_t count) {
+  const int32_t n = keys.size();
+  int32_t later = n;  // the first key after u
+  for (int32_t k = 0; k < n; ++k)
+    if (keys[k].time > u) {
+      later = k;
+      break;
+    }
+  if (later == 0 || later == n || mode == hold) {
+    const Key& held = keys[later == 0 ? 0 : later - 1];
+    for (int32_t j = 0; j < count; ++j) values[j] = static_cast<float>(keyValue(held, j));
+    return;
+  }
+  const Key& a = keys[later - 1];
+  const Key& b = keys[later];
+  // b is later than u and a is not, so the span is never empty and s lies in
+  // [0, 1); only a key time that is not a number (the show check refuses
+  // one) could make it NaN, and a then holds.
+  double s = (static_cast<double>(u) - a.time) / (static_cast<double>(b.time) - a.time);
+  if (!(s >= 0)) s = 0;
+  const double w = mode == ease ? s * s * (3 - 2 * s) : s;
+  for (int32_t j = 0; j < count; ++j) values[j] = static_cast<float>((1 - w) * keyValue(a, j) + w * keyValue(b, j));
+}
+
 }  // namespace
 
 void evaluateTrack(const Track& track, int32_t mode, float u, float* values, int32_t count) {
   const DynArray<Key>& keys = track.keys;
   if (keys.size() == 0) {
     for (int32_t j = 0; j < count; ++j) values[j] = 0;
+    return;
+  }
+  if (staysBetweenKeys(mode)) {
+    evaluateBetweenKeys(keys, mode, u, values, count);
     return;
   }
   Segment g = findSegment(keys, u);
@@ -138,7 +182,7 @@ void evaluateTrack(const Track& track, int32_t mode, float u, float* values, int
       g.tP = g.tY;
     }
   }
-  // Not clamped: past the last key every mode extrapolates its last segment.
+  // Not clamped: past the last key each of these modes carries its last segment on.
   const float s = static_cast<float>(fractionOf(static_cast<double>(u) - g.tR, static_cast<double>(g.tP) - g.tR));
   for (int32_t j = 0; j < count; ++j) values[j] = static_cast<float>(interpolate(mode, keys, g, u, s, j));
 }

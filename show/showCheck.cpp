@@ -778,8 +778,9 @@ class ShowReader {
     }
     {
       Scope s(*this, "interpolation");
-      spec.interpolation = modeCode(member(clip, "interpolation"), interpolationCode, interpolationName,
-                                    "interpolation (step, linear, catmullRom, cosine, hermite)");
+      spec.interpolation = modeCode(member(clip, "interpolation"), interpolationCode, numberedInterpolationName,
+                                    "interpolation (step, linear, catmullRom, cosine, hermite, hold, ease, "
+                                    "linear-clamped; by number only 0 to 4)");
     }
     {
       Scope s(*this, "combine");

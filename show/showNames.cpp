@@ -14,7 +14,11 @@ constexpr const char* slotTypeNames[] = {"int",   "float", "texture", "image",  
                                          nullptr, nullptr, nullptr,   "program", "framebuffer"};
 constexpr int32_t slotTypeCount = sizeof(slotTypeNames) / sizeof(slotTypeNames[0]);
 
-constexpr const char* interpolationNames[] = {"step", "linear", "catmullRom", "cosine", "hermite"};
+constexpr const char* interpolationNames[] = {"step",    "linear", "catmullRom", "cosine",
+                                              "hermite", "hold",   "ease",       "linear-clamped"};
+// The interpolations a show may also give by number are the first five; the
+// ones after them are written by name only.
+constexpr int32_t numberedInterpolations = 5;
 constexpr const char* combineNames[] = {"set", "add", "multiply"};
 
 template <std::size_t N>
@@ -50,6 +54,9 @@ const char* slotTypeName(int32_t code) { return at(slotTypeNames, code); }
 int32_t slotTypeCode(std::string_view name) { return find(slotTypeNames, name); }
 const char* interpolationName(int32_t code) { return at(interpolationNames, code); }
 int32_t interpolationCode(std::string_view name) { return find(interpolationNames, name); }
+const char* numberedInterpolationName(int32_t code) {
+  return code < numberedInterpolations ? interpolationName(code) : nullptr;
+}
 const char* combineName(int32_t code) { return at(combineNames, code); }
 int32_t combineCode(std::string_view name) { return find(combineNames, name); }
 

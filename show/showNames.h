@@ -31,8 +31,12 @@ std::string closestName(std::string_view name, const std::vector<std::string>& c
 // " (did you mean 'X'?)" for closestName's answer, or "".
 std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates);
 
-const char* interpolationName(int32_t code);  // step, linear, catmullRom, cosine, hermite
+// step, linear, catmullRom, cosine, hermite, hold, ease, linear-clamped
+const char* interpolationName(int32_t code);
 int32_t interpolationCode(std::string_view name);
+// The name of an interpolation that a show may also give by its number (step
+// to hermite, 0 to 4); null for the others, which are given by name only.
+const char* numberedInterpolationName(int32_t code);
 
 const char* combineName(int32_t code);  // set, add, multiply
 int32_t combineCode(std::string_view name);

@@ -49,7 +49,7 @@ TEST(TimelineTest, EveryModeOnFourKeys) {
   for (const Row& row : rows)
     for (int32_t mode = 0; mode < 5; ++mode)
       EXPECT_NEAR(valueAt(keys, mode, row.u), row.byMode[mode], 1e-4) << "u " << row.u << " mode " << mode;
-  EXPECT_EQ(valueAt(keys, 5, 1.5f), 0) << "unknown modes yield 0";
+  EXPECT_EQ(valueAt(keys, 8, 1.5f), 0) << "unknown modes yield 0";
 }
 
 // Two keys at one time make a segment of no length: every mode stays
@@ -81,12 +81,12 @@ TEST(TimelineTest, FewKeys) {
   const Track none = track({});
   const Track single = track({{2, 7}});
   const Track two = track({{1, 10}, {3, 20}});
-  for (int32_t mode = 0; mode <= 6; ++mode)
+  for (int32_t mode = 0; mode <= 8; ++mode)
     for (float u : {-1.0f, 2.0f, 5.0f}) {
       EXPECT_EQ(valueAt(none, mode, u), 0);
       EXPECT_EQ(valueAt(single, mode, u), 7) << "mode " << mode << " u " << u;
     }
-  for (int32_t mode = 1; mode <= 6; ++mode) {
+  for (int32_t mode : {1, 2, 3, 4, 8}) {
     EXPECT_NEAR(valueAt(two, mode, 0), 5, 1e-5) << "extrapolates before, mode " << mode;
     EXPECT_NEAR(valueAt(two, mode, 2), 15, 1e-5) << mode;
     EXPECT_NEAR(valueAt(two, mode, 4), 25, 1e-5) << "extrapolates after, mode " << mode;

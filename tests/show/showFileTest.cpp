@@ -273,7 +273,7 @@ const BrokenShow brokenShows[] = {
      "s.json:15:31: nodes[1] \"timeline\" clip 0 length: a clip's length is not negative"},
     {"an unknown interpolation", [] { return edit("\"linear\"", "\"smooth\""); },
      "s.json:15:51: nodes[1] \"timeline\" clip 0 interpolation: unknown interpolation (step, linear, "
-     "catmullRom, cosine, hermite)"},
+     "catmullRom, cosine, hermite, hold, ease, linear-clamped; by number only 0 to 4)"},
     {"an unknown combine mode", [] { return edit("\"combine\": \"set\"", "\"combine\": 3"); },
      "s.json:15:72: nodes[1] \"timeline\" clip 0 combine: unknown combine mode (set, add, multiply)"},
     {"a picture above the show's folder", [] { return edit("\"data/logo.png\"", "\"../logo.png\""); },
