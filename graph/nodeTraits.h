@@ -195,6 +195,27 @@ constexpr bool inputNamesAgree() {
 }
 static_assert(inputNamesAgree());
 
+// Where the input named `name` of a node of this type sits, given how many
+// parameter inputs the node has; -1 for a name the type does not have.
+constexpr int32_t namedInputIndex(const NodeTraits& t, std::string_view name, int32_t parameterInputs) {
+  const InputNameList& n = t.inputNames;
+  int32_t at = 0;
+  for (int32_t k = 0; k < n.count; ++k) {
+    if (t.usesProgram() && k == t.firstParameterInput) at += parameterInputs;
+    if (name == n.names[k].name) return at;
+    at += n.names[k].count;
+  }
+  return -1;
+}
+
+// The name of input `index` when a name stands for it alone; null otherwise.
+constexpr const char* nameOfInput(const NodeTraits& t, int32_t index, int32_t parameterInputs) {
+  const InputNameList& n = t.inputNames;
+  for (int32_t k = 0; k < n.count; ++k)
+    if (n.names[k].count == 1 && namedInputIndex(t, n.names[k].name, parameterInputs) == index) return n.names[k].name;
+  return nullptr;
+}
+
 // The type code of a name; -1 for a name that is no type.
 constexpr int32_t nodeTypeCodeNamed(std::string_view name) {
   for (const NodeTraits& traits : nodeTraitsTable)

@@ -3,13 +3,67 @@
 #include <string_view>
 #include <vector>
 
+#include <algorithm>
+
 #include "graph/nodeTraits.h"
+#include "programs/programReference.h"
 #include "platform/messages.h"
 #include "show/showNames.h"
 
 namespace show {
 
-std::string inputLabel(const ShowDocument&, int32_t, int32_t input) { return "input " + std::to_string(input); }
+namespace {
+
+// "cam_pos.y": one component of a name that stands for several inputs.
+std::string component(const std::string& name, int32_t count, int32_t c) {
+  return count == 1 ? name : name + "." + "xyzw"[std::min(c, 3)];
+}
+
+// The name of input `input` among `names` (each standing for `counts`
+// inputs), or empty past them.
+std::string among(const std::vector<std::pair<std::string, int32_t>>& names, int32_t input) {
+  for (const auto& [name, count] : names) {
+    if (input < count) return component(name, count, input);
+    input -= count;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string inputLabel(const ShowDocument& show, int32_t node, int32_t input) {
+  const std::string number = "input " + std::to_string(input);
+  if (node < 0 || node >= static_cast<int32_t>(show.project.nodes.size())) return number;
+  const NodeSpec& spec = show.project.nodes[static_cast<std::size_t>(node)];
+  const NodeTraits* traits = nodeTraitsOf(spec.typeCode);
+  if (!traits || !traits->inputNames.named()) return number;
+  const InputNameList& names = traits->inputNames;
+  std::vector<std::pair<std::string, int32_t>> before, parameters, after;
+  const int32_t first = traits->usesProgram() ? traits->firstParameterInput : names.count;
+  for (int32_t k = 0; k < names.count; ++k)
+    (k < first ? before : after).push_back({names.names[k].name, names.names[k].count});
+  if (traits->usesProgram() && !spec.inputs.empty()) {
+    const int32_t program = spec.inputs[0].value.i;
+    if (program >= 0 && program < programCount) {
+      const ParameterInfo* list = parametersOf(program);
+      for (int32_t p = 0; p < programInfos[program].parameterCount; ++p)
+        parameters.push_back({list[p].name, inputsOf(list[p])});
+    } else {
+      for (const NamedParameter& parameter : spec.ownParameters)
+        parameters.push_back({parameter.name, static_cast<int32_t>(parameter.inputs.size())});
+    }
+  }
+  int32_t total = 0;
+  for (const auto* part : {&before, &parameters, &after})
+    for (const auto& entry : *part) total += entry.second;
+  // Named only when the inputs are those the names stand for.
+  if (total != static_cast<int32_t>(spec.inputs.size())) return number;
+  std::vector<std::pair<std::string, int32_t>> all = before;
+  all.insert(all.end(), parameters.begin(), parameters.end());
+  all.insert(all.end(), after.begin(), after.end());
+  const std::string name = among(all, input);
+  return name.empty() ? number : name;
+}
 
 namespace {
 

@@ -483,7 +483,7 @@ class ShowReader {
       spec.outputs.resize(outputs.size());
       for (std::size_t k = 0; k < outputs.size(); ++k) {
         Scope o(*this, k);
-        readOutput(outputs[k], spec.outputs[k]);
+        readOutput(outputs[k], spec.outputs[k], spec);
       }
     }
     if (data == NodeData::file) {
@@ -745,7 +745,7 @@ class ShowReader {
     }
   }
 
-  void readOutput(const json& output, OutputSpec& spec) {
+  void readOutput(const json& output, OutputSpec& spec, const NodeSpec& node) {
     spec.mirrorInput = -1;
     if (!output.is_object()) {
       spec.type = slotType(output);
@@ -758,7 +758,26 @@ class ShowReader {
     }
     if (output.contains("mirror")) {
       Scope s(*this, "mirror");
-      spec.mirrorInput = static_cast<int32_t>(integer(output["mirror"], 0, maxSlots - 1, "an input index"));
+      const json& mirror = output["mirror"];
+      if (mirror.is_string() && node.inputsByName) {
+        // By name, where a node's inputs are named: where the name sits
+        // depends on how many parameters come before it.
+        const NodeTraits& traits = nodeTraitsTable[node.typeCode];
+        const int32_t parameters = static_cast<int32_t>(node.inputs.size()) - traits.inputNames.inputCount();
+        const std::string& name = mirror.get_ref<const std::string&>();
+        spec.mirrorInput = namedInputIndex(traits, name, parameters);
+        if (spec.mirrorInput < 0 || !nameOfInput(traits, spec.mirrorInput, parameters)) {
+          std::vector<std::string> known;
+          for (int32_t k = 0; k < traits.inputNames.count; ++k)
+            if (traits.inputNames.names[k].count == 1) known.push_back(traits.inputNames.names[k].name);
+          fail("a " + std::string(traits.name) + " has no input '" + printable(name) + "' to mirror" +
+               didYouMean(name, known));
+        }
+        return;
+      }
+      if (mirror.is_string())
+        fail("an output mirrors an input by name where the node's inputs are named; else by index");
+      spec.mirrorInput = static_cast<int32_t>(integer(mirror, 0, maxSlots - 1, "an input index"));
     }
   }
 

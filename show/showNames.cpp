@@ -94,7 +94,7 @@ std::string closestName(std::string_view name, const std::vector<std::string>& c
       }
     return d[n][m];
   };
-  if (name.size() > 64) return std::string();
+  if (name.empty() || name.size() > 64) return std::string();
   std::string best;
   int bestDistance = 0;
   for (const std::string& candidate : candidates) {

@@ -89,6 +89,13 @@ bool readShowPrograms(const ShowDocument& show, const std::string& folder, ShowP
 
 namespace {
 
+// "a float", "an int": a slot type in a sentence.
+std::string aType(int32_t type) {
+  const char* name = slotTypeName(type);
+  if (!name) return "of another type";
+  return (std::string("aeiou").find(name[0]) != std::string::npos ? "an " : "a ") + std::string(name);
+}
+
 const char* kindText(int32_t kind, int32_t components) {
   if (kind == slotTexture) return "a texture";
   static const char* const floats[] = {"a float", "a float", "a vec2", "a vec3", "a vec4"};
@@ -124,8 +131,7 @@ bool resolveNode(const std::vector<NodeSpec>& nodes, NodeSpec& node, const NodeT
     for (std::size_t c = 0; c < named.inputs.size(); ++c) {
       const InputSpec& in = named.inputs[c];
       if (named.typed[c] && in.type != p.kind) {
-        error = named.place + ": '" + name + "' is " + kindText(p.kind, p.components) + ", not " +
-                (slotTypeName(in.type) ? std::string("a ") + slotTypeName(in.type) : std::string("that type"));
+        error = named.place + ": '" + name + "' is " + kindText(p.kind, p.components) + ", not " + aType(in.type);
         return false;
       }
       if (p.kind == slotTexture && !named.typed[c] && in.link == notLinked) {
@@ -137,8 +143,7 @@ bool resolveNode(const std::vector<NodeSpec>& nodes, NodeSpec& node, const NodeT
             nodes[static_cast<std::size_t>(in.link)].outputs[static_cast<std::size_t>(in.value.i)].type;
         if (type != p.kind) {
           error = named.place + ": '" + name + "' is " + kindText(p.kind, p.components) + "; output " +
-                  std::to_string(in.value.i) + " of the node it links to is " +
-                  (slotTypeName(type) ? std::string("a ") + slotTypeName(type) : std::string("of another type"));
+                  std::to_string(in.value.i) + " of the node it links to is " + aType(type);
           return false;
         }
       }
@@ -160,6 +165,17 @@ bool resolveNode(const std::vector<NodeSpec>& nodes, NodeSpec& node, const NodeT
     }
   }
   inputs.insert(inputs.end(), node.inputs.begin() + first + given, node.inputs.end());
+  // Mirrors of the inputs after the parameters move with them.
+  const int32_t moved = static_cast<int32_t>(inputs.size()) - static_cast<int32_t>(node.inputs.size());
+  for (OutputSpec& output : node.outputs) {
+    if (output.mirrorInput < first) continue;
+    if (output.mirrorInput < first + given) {
+      error = (node.ownParameters.empty() ? std::string() : node.ownParameters.front().place + ": ") +
+              "an output cannot mirror a parameter of a program of the show's own";
+      return false;
+    }
+    output.mirrorInput += moved;
+  }
   if (inputs.size() > static_cast<std::size_t>(maxSlots)) {
     error = node.ownParameters.empty() ? "program " + programName + ": too many inputs"
                                        : node.ownParameters.front().place + ": program " + programName + " takes " +

@@ -238,9 +238,17 @@ class Writer {
     out += "\n      }";
   }
 
-  std::string outputText(const OutputSpec& o) {
+  // `named`: the node's inputs are written by name, and so is a mirror of
+  // one of them.
+  std::string outputText(const OutputSpec& o, const NodeSpec& node, bool named) {
     if (o.mirrorInput < 0) return slotText(o.type);
-    return "{\"type\": " + slotText(o.type) + ", \"mirror\": " + std::to_string(o.mirrorInput) + "}";
+    std::string mirror = std::to_string(o.mirrorInput);
+    if (named) {
+      const NodeTraits& traits = *nodeTraitsOf(node.typeCode);
+      const int32_t parameters = static_cast<int32_t>(node.inputs.size()) - traits.inputNames.inputCount();
+      if (const char* name = nameOfInput(traits, o.mirrorInput, parameters)) mirror = jsonString(name);
+    }
+    return "{\"type\": " + slotText(o.type) + ", \"mirror\": " + mirror + "}";
   }
 
   // Items on lines of their own, except that runs of short ones share lines.
@@ -275,7 +283,8 @@ class Writer {
     std::vector<bool> shortItems;
     std::vector<std::string> parameters;
     const bool usesProgram = nodeTraitsOf(node.typeCode) && nodeTraitsOf(node.typeCode)->usesProgram();
-    if (namedEntries(node, items, parameters)) {
+    const bool named = namedEntries(node, items, parameters);
+    if (named) {
       object("inputs", items);
       if (usesProgram) {
         out += ",\n";
@@ -293,7 +302,7 @@ class Writer {
     items.clear();
     shortItems.clear();
     for (const OutputSpec& o : node.outputs) {
-      items.push_back(outputText(o));
+      items.push_back(outputText(o, node, named));
       shortItems.push_back(o.mirrorInput < 0);
     }
     list("outputs", items, shortItems);

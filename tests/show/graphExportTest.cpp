@@ -77,7 +77,7 @@ TEST(GraphExport, EachShowsGraphIsDrawnWithABoxForEachNodeAndAnArrowForEachLink)
     EXPECT_EQ(plainLines(plain.output, "edge").size(), static_cast<size_t>(linksToNodes(document.project)));
     // The arrow in the labels was an entity in the file; Graphviz gives it back.
     if (linksToNodes(document.project) > 0) {
-      EXPECT_NE(plain.output.find("\"output 0 \u2192 input "), std::string::npos) << plain.output;
+      EXPECT_NE(plain.output.find("\"output 0 \u2192 "), std::string::npos) << plain.output;
     }
 
     const PlayerRun picture = runCommand("dot -Tpng '" + dot.string() + "' -o '" + png.string() + "'");
@@ -131,7 +131,7 @@ TEST(GraphExport, NamesAreEscapedAndGraphvizReadsThemBack) {
   document.project.endTime = 8;
   document.project.outputNode = 1;
   for (const auto& c : cases) {
-    show::NodeSpec node{typeCode(NodeType::value), {}, {show::OutputSpec{}}, {}, {}};
+    show::NodeSpec node{typeCode(NodeType::value), {}, {show::OutputSpec{}}, {}, {}, {}, false};
     if (!document.project.nodes.empty()) node.inputs.push_back(show::InputSpec{slotFloat, 0, Cell{.i = 0}});
     node.inputs.push_back(show::InputSpec{slotFramebuffer, -31337, Cell{.i = 0}});
     document.project.nodes.push_back(node);

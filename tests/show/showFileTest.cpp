@@ -188,7 +188,7 @@ const BrokenShow brokenShows[] = {
     {"a node type number out of range", [] { return edit("\"PassNode\"", "18"); },
      "s.json:22:29: nodes[2] \"noise\" type: expected a node type (a name, or 0 to 17)"},
     {"an unknown program", [] { return edit("\"ValueNoise\"", "\"ValueNoize\""); },
-     "s.json:23:46: nodes[2] \"noise\" input 0 value: unknown program 'ValueNoize'"},
+     "s.json:23:46: nodes[2] \"noise\" input 0 value: unknown program 'ValueNoize' (did you mean 'ValueNoise'?)"},
     {"a program number out of range", [] { return edit("\"ValueNoise\"", "48"); },
      "s.json:23:46: nodes[2] \"noise\" input 0 value: expected a program (a name, or 0 to 47)"},
     {"two nodes of one name", [] { return edit("\"id\": \"logo\"", "\"id\": \"noise\""); },
@@ -456,12 +456,27 @@ std::string nodeTypeRows() {
     if (t.targetSizeInput >= 0) size = input(t.targetSizeInput) + ", " + input(t.targetSizeInput + 1);
     if (t.colourTextureCountInput >= 0) size += " (colour textures: " + input(t.colourTextureCountInput) + ")";
     const char* holds = show::nodeDataKey(t.data);
+    std::string names;
+    if (t.inputNames.named()) {
+      const int32_t first = t.usesProgram() ? t.firstParameterInput : t.inputNames.count;
+      for (int32_t k = 0; k <= t.inputNames.count; ++k) {
+        std::string name;
+        if (k == first && t.usesProgram()) name = "*parameters*";
+        if (!name.empty()) names += (names.empty() ? "" : ", ") + name;
+        if (k == t.inputNames.count) break;
+        const InputName& n = t.inputNames.names[k];
+        names += (names.empty() ? "" : ", ") + std::string(n.name) +
+                 (n.count > 1 ? "[" + std::to_string(n.count) + "]" : "");
+      }
+      if (names.empty()) names = "none";
+    }
     const std::string cells[] = {std::to_string(typeCode(t.type)),
                                  std::string("`") + t.name + "`",
                                  input(t.firstParameterInput),
                                  t.takesFramebufferTriple ? "yes" : "",
                                  size,
                                  t.fixedInputs ? std::to_string(t.fixedInputCount()) + ": " + t.fixedInputs : "",
+                                 names,
                                  holds ? std::string("`") + holds + "`" : ""};
     rows += "|";
     for (const std::string& cell : cells) rows += cell.empty() ? " |" : " " + cell + " |";
