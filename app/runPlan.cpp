@@ -32,7 +32,8 @@ bool refuse(std::string& error, std::string reason) {
 // The option that chooses the run, in the order that settles which run it
 // is when several are given; null for a live run.
 const OptionRow* chooserOf(const CommandLine& o) {
-  for (Option option : {Option::ExportShaders, Option::ExportShow, Option::Join, Option::Storyboard, Option::Render})
+  for (Option option : {Option::ListPrograms, Option::ListNodes, Option::ExportShaders, Option::ExportShow,
+                        Option::Join, Option::Storyboard, Option::Render})
     if (o.given(option)) return &optionRow(option);
   return nullptr;
 }
@@ -242,6 +243,10 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan.scale = o.scale.value_or(defaultOf(Option::Scale));
   plan.audioNone = o.audioNone;
   plan.profilePath = o.profilePath.value_or("");
+  if (o.listPrograms || o.listNodes) {
+    plan.kind = o.listPrograms ? RunKind::ListPrograms : RunKind::ListNodes;
+    return true;
+  }
   if (o.exportShowPath) {
     plan.kind = RunKind::ExportShow;
     plan.exportShowPath = *o.exportShowPath;

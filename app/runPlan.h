@@ -18,6 +18,8 @@ enum class RunKind {
   ExportShow,     // the show written as a show file
   Join,           // the segments of a render joined into one video, nothing drawn
   ExportShaders,  // the built-in shader files written into a folder
+  ListPrograms,   // the built-in programs and their parameters printed
+  ListNodes,      // the node types printed
 };
 
 struct RunPlan {

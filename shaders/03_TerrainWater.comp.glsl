@@ -15,9 +15,9 @@ layout(binding = 4) uniform sampler2D heightWaterSedimentSampler;  // the cells 
 
 layout(location = 99) uniform ivec2 GRIDSIZE = ivec2(1024, 1024);
 layout(location = 101) uniform float frameno = 0.0;  // frame count; frames 0 and 1 lay out the landscape
-layout(location = 203) uniform float space_terrain_rain = 1.0;  // water added to every cell each step, in 0.0001s
+layout(location = 203) uniform float space_terrain_rain = 1.0;  // water added to every cell each step, times 0.0001
 layout(location = 204) uniform vec3 space_terrain_waterSource = vec3(0.0, 0.0, 0.0);  // world position of the water source (x and z used)
-layout(location = 205) uniform float space_terrain_waterSourceAmount = 0.0;  // water the source adds each step, in 0.1s
+layout(location = 205) uniform float space_terrain_waterSourceAmount = 0.0;  // water the source adds each step, times 0.1
 layout(location = 207) uniform float space_terrain_initMethod = 0.0;  // start landscape: 0 hills, 1 dunes, 2 basin, 3 river, 4 mountain
 layout(location = 208) uniform float space_terrain_waterSourceSize = 1.0;  // radius of the source, in cells
 layout(location = 620) uniform vec3 space_terrain_pos = vec3(0.0, 0.0, 0.0);  // world position of the grid's centre
