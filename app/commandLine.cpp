@@ -150,6 +150,8 @@ void keep(Option option, const Value& v, const OptionTexts& t, CommandLine& o) {
   switch (option) {
     case Option::Help: o.help = true; break;
     case Option::Version: o.version = true; break;
+    case Option::ListPrograms: o.listPrograms = true; break;
+    case Option::ListNodes: o.listNodes = true; break;
     case Option::Mode: o.mode = v.size; break;
     case Option::Windowed: o.windowed = true; break;
     case Option::Headless: o.headless = true; break;

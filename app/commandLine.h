@@ -62,6 +62,8 @@ struct CommandLine {
 
   bool help = false;
   bool version = false;
+  bool listPrograms = false;
+  bool listNodes = false;
 };
 
 // Parses argv; on a malformed or unknown option returns false with a

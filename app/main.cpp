@@ -3,6 +3,7 @@
 
 #include "app/checkRun.h"
 #include "app/commandLine.h"
+#include "app/reference.h"
 #include "app/runPlan.h"
 #include "app/shell.h"
 #include "buildVersion.h"
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
   if (plan.kind == RunKind::Version) {
     std::printf("brantivo %s\n", BRANTIVO_BUILD_VERSION);
     return 0;
+  }
+  if (plan.kind == RunKind::ListPrograms || plan.kind == RunKind::ListNodes) {
+    std::fputs((plan.kind == RunKind::ListPrograms ? programListText() : nodeListText()).c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   if (plan.kind == RunKind::ExportShow) {
     if (exportShow(plan.exportShowPath, error)) return 0;

@@ -20,6 +20,8 @@
 enum class Option {
   Help,
   Version,
+  ListPrograms,
+  ListNodes,
   Mode,
   Windowed,
   Headless,
@@ -50,7 +52,7 @@ enum class Option {
   Profile,
   Check,
 };
-constexpr size_t optionCount = 31;
+constexpr size_t optionCount = 33;
 
 // The kinds of run, as bits of a set: the runs that use an option.
 using Runs = unsigned;
@@ -66,9 +68,11 @@ constexpr Runs exportShow = 1u << 7;     // the show written as a show file
 constexpr Runs exportShaders = 1u << 8;  // the built-in shader files written out
 constexpr Runs check = 1u << 9;          // the show checked, nothing played
 constexpr Runs exportGraph = 1u << 10;   // the show's graph written for Graphviz
+constexpr Runs listPrograms = 1u << 11;  // the built-in programs and their parameters printed
+constexpr Runs listNodes = 1u << 12;     // the node types printed
 constexpr Runs renders = video | segment | pictures | sound;
 constexpr Runs drawing = live | video | segment | pictures | storyboard;
-constexpr Runs all = drawing | sound | join | exportShow | exportShaders | check | exportGraph;
+constexpr Runs all = drawing | sound | join | exportShow | exportShaders | check | exportGraph | listPrograms | listNodes;
 }  // namespace runs
 
 enum class ValueForm {
@@ -114,6 +118,12 @@ inline constexpr OptionRow optionTable[] = {
      "show this help and exit", 0, nullptr, nullptr},
     {Option::Version, "--version", "", ValueForm::Flag, 0, 0, noDefault, "",
      "print the version and exit", 0, nullptr, nullptr},
+    {Option::ListPrograms, "--list-programs", "", ValueForm::Flag, 0, 0, noDefault, "",
+     "print every built-in program with its parameters and exit",
+     runs::listPrograms, "prints the programs and exits", nullptr},
+    {Option::ListNodes, "--list-nodes", "", ValueForm::Flag, 0, 0, noDefault, "",
+     "print every node type with its fixed inputs and exit",
+     runs::listNodes, "prints the node types and exits", nullptr},
     {Option::Mode, "--mode", "WxH", ValueForm::Size, 1, 16384, noDefault,
      "WIDTHxHEIGHT, each from {low} to {high}, such as 1920x1080",
      "use this display mode and skip the mode dialog",

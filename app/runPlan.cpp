@@ -34,8 +34,8 @@ bool refuse(std::string& error, std::string reason) {
 // The option that chooses the run, in the order that settles which run it
 // is when several are given; null for a live run.
 const OptionRow* chooserOf(const CommandLine& o) {
-  for (Option option : {Option::Check, Option::ExportShaders, Option::ExportShow, Option::ExportGraph, Option::Join,
-                        Option::Storyboard, Option::Render})
+  for (Option option : {Option::ListPrograms, Option::ListNodes, Option::Check, Option::ExportShaders,
+                        Option::ExportShow, Option::ExportGraph, Option::Join, Option::Storyboard, Option::Render})
     if (o.given(option)) return &optionRow(option);
   return nullptr;
 }
@@ -245,6 +245,10 @@ bool planRun(const CommandLine& o, RunPlan& plan, std::string& error) {
   plan.scale = o.scale.value_or(defaultOf(Option::Scale));
   plan.audioNone = o.audioNone;
   plan.profilePath = o.profilePath.value_or("");
+  if (o.listPrograms || o.listNodes) {
+    plan.kind = o.listPrograms ? RunKind::ListPrograms : RunKind::ListNodes;
+    return true;
+  }
   if (o.check) {
     plan.kind = RunKind::Check;
     plan.showPath = o.showPath.value_or("");

@@ -20,6 +20,8 @@ enum class RunKind {
   ExportShaders,  // the built-in shader files written into a folder
   Check,          // the show checked without playing it
   ExportGraph,    // the show's node graph written for Graphviz
+  ListPrograms,   // the built-in programs and their parameters printed
+  ListNodes,      // the node types printed
 };
 
 struct RunPlan {

@@ -25,6 +25,22 @@ add_custom_command(OUTPUT ${manPage}
   VERBATIM)
 add_custom_target(manPage ALL DEPENDS ${manPage})
 
+# The documents, compressed as Debian's policy asks of those over 4 KB (all
+# three are): the overview, the show file's format and the programs' page.
+set(packagedDocs)
+foreach(doc README.md docs/show-format.md docs/programs.md)
+  get_filename_component(docName ${doc} NAME)
+  set(packed ${CMAKE_BINARY_DIR}/packaging/doc/${docName}.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/doc
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${doc} ${CMAKE_BINARY_DIR}/packaging/doc/${docName}
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/doc/${docName}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${doc}
+    VERBATIM)
+  list(APPEND packagedDocs ${packed})
+endforeach()
+add_custom_target(packagedDocs ALL DEPENDS ${packagedDocs})
+
 # Packing (cpack, the package tests) installs from a build that is already
 # made; it does not build the whole tree, tests included, first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
@@ -42,7 +58,8 @@ foreach(size 16 32 48 64 128 256)
     RENAME brantivo.png)
 endforeach()
 install(FILES packaging/brantivo.bash-completion DESTINATION share/bash-completion/completions RENAME brantivo)
-install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/brantivo)
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${packagedDocs}
+  DESTINATION share/doc/brantivo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brantivo)

@@ -1,5 +1,7 @@
 #version 430
-// Every point adds half its colour; the blending turns counts into brightness.
+// Scopes of the picture: an RGB parade (or a luma waveform) and a
+// vectorscope. Every point adds half its colour; the blending turns counts
+// into brightness.
 
 in vec4 gColor;
 layout(location = 0) out vec4 out0;

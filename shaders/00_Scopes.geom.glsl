@@ -10,7 +10,7 @@ in vec4 vColor[];
 in float vPosx[];
 out vec4 gColor;
 
-layout(location = 102) uniform float brightness = 1.0;
+layout(location = 102) uniform float brightness = 1.0;  // how much each sample adds to its pixel
 layout(location = 1) uniform float singleWaveform;
 
 const float SCOPES_HEIGHT = 256.0;

@@ -8,7 +8,7 @@ out vec4 vColor;
 out float vPosx;
 out float vIndex;
 
-layout(binding = 0) uniform sampler2D scene;
+layout(binding = 0) uniform sampler2D scene;  // the picture the scopes measure
 layout(location = 1000) uniform vec2 pixelSize;
 layout(location = 100) uniform int frameIndex;
 layout(location = 101) uniform float numSamples;

@@ -7,14 +7,14 @@
 
 layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
-layout(binding = 0, rgba16f) uniform writeonly image2D target;
-layout(binding = 0) uniform sampler2D heightPyramid;
-layout(binding = 1) uniform sampler2D radiancePyramid;
+layout(binding = 0, rgba16f) uniform writeonly image2D target;  // written: (irradiance, sky visibility) per texel
+layout(binding = 0) uniform sampler2D heightPyramid;  // terrain heights, with mipmaps for the far steps
+layout(binding = 1) uniform sampler2D radiancePyramid;  // light leaving the terrain, mipmapped like the heights
 
 layout(location = 99) uniform ivec2 GRIDSIZE = ivec2(1024, 1024);
-layout(location = 101) uniform float frameno = 1.0;
-layout(location = 200) uniform float space_terrain_calcIndirectLighting = 0.0;
-layout(location = 201) uniform float space_terrain_interleave = 1.0;
+layout(location = 101) uniform float frameno = 1.0;  // frame count; picks the quadrant when interleaved
+layout(location = 200) uniform float space_terrain_calcIndirectLighting = 0.0;  // above 0: light every frame, else only frame 0
+layout(location = 201) uniform float space_terrain_interleave = 1.0;  // above 0: one quadrant every two frames
 
 const int directionCount = 9;
 const int stepCount = 20;

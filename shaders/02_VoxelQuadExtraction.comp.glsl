@@ -12,11 +12,11 @@ layout(local_size_x = 1, local_size_y = 31, local_size_z = 31) in;
 // Indirect draw command; the first word is the index count.
 layout(std430, binding = 0) buffer command { uint indexCount; uint commandRest[]; };
 // Vertex index of each voxel, x fastest.
-layout(std430, binding = 1) buffer voxels { uint voxelVertex[]; };
+layout(std430, binding = 1) buffer voxels { uint voxelVertex[]; };  // read: the vertex index of each voxel, x fastest
 layout(std430, binding = 2) buffer ind { uint indices[]; };
 // Per axis and corner: where the surface crosses the edge, in -1..1 (its sign
 // tells which way the surface faces); anything beyond means no crossing.
-layout(std430, binding = 3) buffer edges { float edgeCrossing[]; };
+layout(std430, binding = 3) buffer edges { float edgeCrossing[]; };  // read: where the surface crosses each corner's edges
 
 const int voxelsPerSide = 30;
 const int cornersPerSide = 31;

@@ -8,21 +8,21 @@
 
 layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
-layout(binding = 0, rgba32f) uniform image2D heightWaterSediment;
-layout(binding = 1) uniform sampler2D outflow;
-layout(binding = 3) uniform sampler2D planetHeightmap;
-layout(binding = 4) uniform sampler2D heightWaterSedimentSampler;
+layout(binding = 0, rgba32f) uniform image2D heightWaterSediment;  // read and written: (height, water, sediment, 1) per cell
+layout(binding = 1) uniform sampler2D outflow;  // the outflow step's flows: -x, +x, -y, +y
+layout(binding = 3) uniform sampler2D planetHeightmap;  // start heights (red) and sediment (green), when chosen
+layout(binding = 4) uniform sampler2D heightWaterSedimentSampler;  // the cells again, as a texture
 
 layout(location = 99) uniform ivec2 GRIDSIZE = ivec2(1024, 1024);
-layout(location = 101) uniform float frameno = 0.0;
-layout(location = 203) uniform float space_terrain_rain = 1.0;
-layout(location = 204) uniform vec3 space_terrain_waterSource = vec3(0.0, 0.0, 0.0);
-layout(location = 205) uniform float space_terrain_waterSourceAmount = 0.0;
-layout(location = 207) uniform float space_terrain_initMethod = 0.0;
-layout(location = 208) uniform float space_terrain_waterSourceSize = 1.0;
-layout(location = 620) uniform vec3 space_terrain_pos = vec3(0.0, 0.0, 0.0);
-layout(location = 621) uniform float space_terrain_scale = 1.0;
-layout(location = 622) uniform float space_terrain_useTexplanetHeightmap = 0.0;
+layout(location = 101) uniform float frameno = 0.0;  // frame count; frames 0 and 1 lay out the landscape
+layout(location = 203) uniform float space_terrain_rain = 1.0;  // water added to every cell each step, times 0.0001
+layout(location = 204) uniform vec3 space_terrain_waterSource = vec3(0.0, 0.0, 0.0);  // world position of the water source (x and z used)
+layout(location = 205) uniform float space_terrain_waterSourceAmount = 0.0;  // water the source adds each step, times 0.1
+layout(location = 207) uniform float space_terrain_initMethod = 0.0;  // start landscape: 0 hills, 1 dunes, 2 basin, 3 river, 4 mountain
+layout(location = 208) uniform float space_terrain_waterSourceSize = 1.0;  // radius of the source, in cells
+layout(location = 620) uniform vec3 space_terrain_pos = vec3(0.0, 0.0, 0.0);  // world position of the grid's centre
+layout(location = 621) uniform float space_terrain_scale = 1.0;  // world units per cell
+layout(location = 622) uniform float space_terrain_useTexplanetHeightmap = 0.0;  // above 0: start from planetHeightmap
 
 vec4 initialCell(ivec2 cell) {
   if (space_terrain_useTexplanetHeightmap > 0.0) {

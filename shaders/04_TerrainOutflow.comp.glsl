@@ -6,10 +6,10 @@
 
 layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
-layout(binding = 0) uniform sampler2D heightWaterSediment;
-layout(binding = 1, rgba32f) uniform image2D outflow;
+layout(binding = 0) uniform sampler2D heightWaterSediment;  // the cells: (height, water, sediment, 1)
+layout(binding = 1, rgba32f) uniform image2D outflow;  // read and written: flow towards -x, +x, -y, +y
 
-layout(location = 101) uniform float frameno = 0.0;
+layout(location = 101) uniform float frameno = 0.0;  // frame count; frame 0 clears the flows
 
 float surface(vec4 cell) { return cell.x + cell.y; }
 

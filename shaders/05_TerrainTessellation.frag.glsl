@@ -11,8 +11,8 @@ layout(location = 0) out vec4 out_colorDepth;
 layout(location = 1) out vec4 out_normalMetallic;
 layout(location = 2) out vec4 out_emissiveRoughness;
 
-layout(binding = 1) uniform sampler2D colorTex;
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
+layout(binding = 1) uniform sampler2D colorTex;  // the terrain's colour
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position, for the stored distance
 
 const float terrainRoughness = 0.9;
 

@@ -17,12 +17,12 @@ layout(location = 3) out vec4 outClearcoatnormalClearcoat;
 
 layout(binding = 0) uniform sampler2DArray textures;
 
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 20) uniform float main_debug_mode = 0.0;
-layout(location = 101) uniform vec3 mesh_albedoColor = vec3(1.0, 1.0, 1.0);
-layout(location = 106) uniform float mesh_metallic = 1.0;
-layout(location = 107) uniform float mesh_roughness = 1.0;
-layout(location = 112) uniform vec3 mesh_emissiveColor = vec3(1.0, 1.0, 1.0);
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position, for the stored distance
+layout(location = 20) uniform float main_debug_mode = 0.0;  // 1: show normals, 2: show texture coordinates
+layout(location = 101) uniform vec3 mesh_albedoColor = vec3(1.0, 1.0, 1.0);  // surface colour, times layer 0 of the textures
+layout(location = 106) uniform float mesh_metallic = 1.0;  // metalness 0 to 1, times layer 1's red
+layout(location = 107) uniform float mesh_roughness = 1.0;  // roughness 0 to 1, times layer 1's green
+layout(location = 112) uniform vec3 mesh_emissiveColor = vec3(1.0, 1.0, 1.0);  // emitted light, times layer 2 (none untextured)
 
 const int meshLayerCount = 3;
 

@@ -17,8 +17,8 @@ out vec3 worldPos;
 out vec3 normal;
 out vec2 uv;
 
-layout(location = 99) uniform float mesh_flatNormals = 0.0;
-layout(location = 199) uniform float mesh_moveAlongNormal = 0.0;
+layout(location = 99) uniform float mesh_flatNormals = 0.0;  // above 0.5: every face lit with its own normal
+layout(location = 199) uniform float mesh_moveAlongNormal = 0.0;  // how far each face moves out along its normal
 
 void main() {
   vec3 face = normalize(cross(vsWorldPos[1] - vsWorldPos[0], vsWorldPos[2] - vsWorldPos[0]));

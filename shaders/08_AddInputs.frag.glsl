@@ -6,7 +6,7 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(location = 101) uniform float numInputs = 1.0;
+layout(location = 101) uniform float numInputs = 1.0;  // how many inputs to add, from in0 on (0 to 8)
 void main() {
   vec4 sum = vec4(0.0);
   int remaining = int(numInputs);

@@ -7,12 +7,12 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in0;
-layout(binding = 1) uniform sampler2D in1;
-layout(location = 101) uniform float Blend = 0.0;
+layout(binding = 0) uniform sampler2D in0;  // the first layer, the base
+layout(binding = 1) uniform sampler2D in1;  // the second layer, read upside down
+layout(location = 101) uniform float Blend = 0.0;  // mode 0: amount of the second layer; others: amount of the base kept
 // A float parameter: the integer frame counter that pass nodes send to this
 // location does not match its type and never reaches it.
-layout(location = 100) uniform float Mode = 0.0;
+layout(location = 100) uniform float Mode = 0.0;  // 0 normal, 1 add, 2 multiply, 3 overlay, 4 screen, 5 lighten, 6 darken, 7 linear burn, 8 difference, 9 average, 10 negation, 11 reflect, 12 glow
 
 vec3 reflectBlend(vec3 base, vec3 layer) {
   return mix(min(base * base / (1.0 - layer), vec3(1.0)), layer, equal(layer, vec3(1.0)));

@@ -6,10 +6,10 @@
 
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D ssao;
-layout(binding = 1) uniform sampler2D colors;
-layout(binding = 2) uniform sampler2D normals;
-layout(location = 13) uniform float main_shading_ssao_Strength = 1.0;
+layout(binding = 0) uniform sampler2D ssao;  // occlusion at half resolution, in red
+layout(binding = 1) uniform sampler2D colors;  // colour and distance (alpha) at full resolution
+layout(binding = 2) uniform sampler2D normals;  // normals at full resolution
+layout(location = 13) uniform float main_shading_ssao_Strength = 1.0;  // 0 or less: draws nothing
 
 void main() {
   if (main_shading_ssao_Strength <= 0.0) discard;

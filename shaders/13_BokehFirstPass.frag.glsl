@@ -7,11 +7,11 @@ in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 layout(location = 1) out vec4 out1;
 
-layout(binding = 0) uniform sampler2D pass0_input;
-layout(location = 9) uniform float bokeh_aperture = 0.0;
-layout(location = 10) uniform float bokeh_focus = 2.0;
-layout(location = 11) uniform float bokeh_maxSize = 1.0;
-layout(location = 12) uniform float bokeh_fudgefactor = 2.0;
+layout(binding = 0) uniform sampler2D pass0_input;  // the scene: colour, distance in alpha
+layout(location = 9) uniform float bokeh_aperture = 0.0;  // blur per relative distance from focus; 0 sharp
+layout(location = 10) uniform float bokeh_focus = 2.0;  // camera distance in focus
+layout(location = 11) uniform float bokeh_maxSize = 1.0;  // largest blur, in pixels; 1 or less: no blur
+layout(location = 12) uniform float bokeh_fudgefactor = 2.0;  // how much blurrier a sample may be than those gathered
 layout(location = 1000) uniform vec2 pixelSize;
 
 // Circle of confusion, in pixels, of a camera distance.

@@ -6,13 +6,13 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D input0;
-layout(binding = 1) uniform sampler2D input1;
-layout(binding = 2) uniform sampler2D particles;
-layout(location = 9) uniform float bokeh_aperture = 0.0;
-layout(location = 10) uniform float bokeh_focus = 2.0;
-layout(location = 11) uniform float bokeh_maxSize = 1.0;
-layout(location = 12) uniform float bokeh_fudgefactor = 2.0;
+layout(binding = 0) uniform sampler2D input0;  // the first pass's first target
+layout(binding = 1) uniform sampler2D input1;  // the first pass's second target
+layout(binding = 2) uniform sampler2D particles;  // added on top, unblurred
+layout(location = 9) uniform float bokeh_aperture = 0.0;  // not read here; the first pass's value
+layout(location = 10) uniform float bokeh_focus = 2.0;  // not read here; the first pass's value
+layout(location = 11) uniform float bokeh_maxSize = 1.0;  // largest blur, in pixels; 1 or less: no blur
+layout(location = 12) uniform float bokeh_fudgefactor = 2.0;  // how much the blur of a sample may differ from those gathered
 layout(location = 1000) uniform vec2 pixelSize;
 
 // Unnormalised sum over texels that carry colour * coc in rgb and coc in alpha.

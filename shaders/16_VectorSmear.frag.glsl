@@ -6,9 +6,9 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in0;
-layout(binding = 1) uniform sampler2D vectors;
-layout(location = 101) uniform float vectorMultiplier = 1.0;
+layout(binding = 0) uniform sampler2D in0;  // the picture to smear
+layout(binding = 1) uniform sampler2D vectors;  // the field, encoded around 0.5 in red and green
+layout(location = 101) uniform float vectorMultiplier = 1.0;  // length of each of the 100 steps, in field pixels
 layout(location = 1000) uniform vec2 pixelSize;
 
 void main() {

@@ -11,18 +11,18 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 1) uniform sampler2D bloom;
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
+layout(binding = 1) uniform sampler2D bloom;  // the bloom, with mipmaps: lights the dirt and tints the flare
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction
+layout(location = 4) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
 // A parameter of the lens layer that has no effect.
-layout(location = 820) uniform float post_effects_vignette_naturalV = 1.0;
-layout(location = 816) uniform float post_mixer_dirt = 0.1;
-layout(location = 814) uniform float post_mixer_sunFlare = 0.0;
-layout(location = 811) uniform float post_mixer_bloom = 0.1;
-layout(location = 819) uniform float post_mixer_sunAnalyticBloom = 1.0;
-layout(location = 821) uniform float post_mixer_sunOffscreenBrightness = 0.3;
+layout(location = 820) uniform float post_effects_vignette_naturalV = 1.0;  // no effect
+layout(location = 816) uniform float post_mixer_dirt = 0.1;  // brightness of the lens dirt; 0: none
+layout(location = 814) uniform float post_mixer_sunFlare = 0.0;  // brightness of the sun's flare; 0: none
+layout(location = 811) uniform float post_mixer_bloom = 0.1;  // how much bloom lights the dirt and joins the glow
+layout(location = 819) uniform float post_mixer_sunAnalyticBloom = 1.0;  // brightness of the glow of a sun just off screen
+layout(location = 821) uniform float post_mixer_sunOffscreenBrightness = 0.3;  // brightness of the sun off screen, for glow and flare
 layout(location = 1000) uniform vec2 pixelSize;
 
 float fBox2(vec2 p, vec2 b) {

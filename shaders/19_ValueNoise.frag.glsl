@@ -5,12 +5,12 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(location = 101) uniform float size = 8.0;
-layout(location = 102) uniform float contrast = 0.1;
+layout(location = 101) uniform float size = 8.0;  // noise cells across the height of the picture
+layout(location = 102) uniform float contrast = 0.1;  // strength of the noise around mid grey
 // A parameter of the node that the pattern does not use.
-layout(location = 103) uniform float evolution = 10.0;
-layout(location = 104) uniform float X = 0.1;
-layout(location = 105) uniform float Y = 0.1;
+layout(location = 103) uniform float evolution = 10.0;  // no effect
+layout(location = 104) uniform float X = 0.1;  // horizontal shift between octaves
+layout(location = 105) uniform float Y = 0.1;  // vertical shift between octaves
 layout(location = 1000) uniform vec2 pixelSize;
 
 // The hash amplifies the last bit of its arithmetic, so it is kept free of

@@ -8,7 +8,7 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 outColor;
 
-layout(binding = 0) uniform sampler2D inColor;
+layout(binding = 0) uniform sampler2D inColor;  // the picture and the pyramid's levels, as mipmaps
 layout(location = 750) uniform int level;
 layout(location = 751) uniform int pass;
 layout(location = 1000) uniform vec2 pixelSize;

@@ -6,13 +6,13 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in_raw;
-layout(binding = 1) uniform sampler2D in_glow;
-layout(location = 202) uniform float bloom_amount = 0.1;
+layout(binding = 0) uniform sampler2D in_raw;  // the picture the bloom is added to
+layout(binding = 1) uniform sampler2D in_glow;  // the bloom pyramid, levels 0 to 7 as mipmaps
+layout(location = 202) uniform float bloom_amount = 0.1;  // how much bloom is added
 // A parameter of the composite that has no effect.
-layout(location = 203) uniform float bloom_amountasdasd = 0.1;
-layout(location = 204) uniform float bloom_shape = 0.0;
-layout(location = 205) uniform float bloom_color = 0.2;
+layout(location = 203) uniform float bloom_amountasdasd = 0.1;  // no effect
+layout(location = 204) uniform float bloom_shape = 0.0;  // weight of the wide levels: level i weighs (i + 1) to this power
+layout(location = 205) uniform float bloom_color = 0.2;  // how strongly the hue turns from level to level
 
 void main() {
   vec3 bloom = vec3(0.0);

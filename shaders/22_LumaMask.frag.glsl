@@ -5,8 +5,8 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in0;
-layout(binding = 1) uniform sampler2D mask;
+layout(binding = 0) uniform sampler2D in0;  // the picture to scale
+layout(binding = 1) uniform sampler2D mask;  // its mean of red, green and blue scales the picture
 
 void main() {
   vec3 m = textureLod(mask, texcoord, 0.0).rgb;

@@ -7,16 +7,16 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D inColorDepth;
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
-layout(location = 991) uniform float debugMode = 0.0;
-layout(location = 20) uniform float motionBlurShutter = 1.0;
-layout(location = 11) uniform vec3 prevCam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 12) uniform vec3 prevCam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 13) uniform vec3 prevCam_up = vec3(0.0, 1.0, 0.0);
+layout(binding = 0) uniform sampler2D inColorDepth;  // the scene: colour, camera distance in alpha
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position this frame
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction this frame
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction this frame
+layout(location = 4) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
+layout(location = 991) uniform float debugMode = 0.0;  // 1 or more: no blur
+layout(location = 20) uniform float motionBlurShutter = 1.0;  // length of the blur as a share of the motion; 0: none
+layout(location = 11) uniform vec3 prevCam_pos = vec3(1.0, 1.0, 1.0);  // camera position the frame before
+layout(location = 12) uniform vec3 prevCam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction the frame before
+layout(location = 13) uniform vec3 prevCam_up = vec3(0.0, 1.0, 0.0);  // camera up direction the frame before
 layout(location = 1000) uniform vec2 pixelSize;
 
 void main() {

@@ -5,11 +5,11 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in_blurred;
+layout(binding = 0) uniform sampler2D in_blurred;  // the picture to sharpen
 // Part of the node's interface, not read: the sharpened image comes from
 // in_blurred alone.
-layout(binding = 1) uniform sampler2D in_sharp;
-layout(location = 102) uniform float sharpen = 0.0;
+layout(binding = 1) uniform sampler2D in_sharp;  // not read
+layout(location = 102) uniform float sharpen = 0.0;  // strength; 0 leaves the picture as it is
 layout(location = 1000) uniform vec2 pixelSize;
 
 void main() {

@@ -6,20 +6,20 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D colors;
-layout(binding = 1) uniform sampler2D normals;
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
-layout(location = 11) uniform float main_shading_ssao_radius = 0.1;
-layout(location = 12) uniform float main_shading_ssao_screenspaceRadius = 0.0;
-layout(location = 13) uniform float main_shading_ssao_Strength = 1.0;
-layout(location = 14) uniform float main_shading_ssao_samples = 11.0;
-layout(location = 15) uniform float main_marcher_drawDistance = 1000.0;
-layout(location = 17) uniform float main_shading_ssao_directions = 7.0;
-layout(location = 18) uniform float main_marcher_orthoPerspective = 0.0;
-layout(location = 19) uniform float main_marcher_orthoFovDistance = 100.0;
+layout(binding = 0) uniform sampler2D colors;  // the scene: colour, camera distance in alpha, mipmapped
+layout(binding = 1) uniform sampler2D normals;  // the scene's world-space normals
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction
+layout(location = 4) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
+layout(location = 11) uniform float main_shading_ssao_radius = 0.1;  // reach of the occlusion, in world units (or a share of the height)
+layout(location = 12) uniform float main_shading_ssao_screenspaceRadius = 0.0;  // not 0: the radius is a share of the picture's height
+layout(location = 13) uniform float main_shading_ssao_Strength = 1.0;  // 0 or less: everything unoccluded
+layout(location = 14) uniform float main_shading_ssao_samples = 11.0;  // steps along each direction
+layout(location = 15) uniform float main_marcher_drawDistance = 1000.0;  // distance of the sky; pixels this far are left alone
+layout(location = 17) uniform float main_shading_ssao_directions = 7.0;  // directions searched around each pixel
+layout(location = 18) uniform float main_marcher_orthoPerspective = 0.0;  // 0 perspective to 1 orthographic, as the scene was drawn
+layout(location = 19) uniform float main_marcher_orthoFovDistance = 100.0;  // distance that sets the orthographic view's size
 layout(location = 1000) uniform vec2 pixelSize;
 
 vec3 basisU, basisV, basisW;

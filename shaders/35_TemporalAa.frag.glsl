@@ -12,17 +12,17 @@ in vec2 texcoord;
 layout(location = 0) out vec4 outResult;
 layout(location = 1) out vec4 outHistory;
 
-layout(binding = 0) uniform sampler2D inColorDepth;
-layout(binding = 1) uniform sampler2D inHistory;
+layout(binding = 0) uniform sampler2D inColorDepth;  // this frame: colour, camera distance in alpha
+layout(binding = 1) uniform sampler2D inHistory;  // the history target this pass wrote last frame
 layout(location = 0) uniform int frameno;
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 10) uniform float cam_fov = 60.0;
-layout(location = 11) uniform vec3 prevCam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 12) uniform vec3 prevCam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 13) uniform vec3 prevCam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 15) uniform float strengthTemporalAA = 1.0;
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position this frame
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction this frame
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction this frame
+layout(location = 10) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
+layout(location = 11) uniform vec3 prevCam_pos = vec3(1.0, 1.0, 1.0);  // camera position the frame before
+layout(location = 12) uniform vec3 prevCam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction the frame before
+layout(location = 13) uniform vec3 prevCam_up = vec3(0.0, 1.0, 0.0);  // camera up direction the frame before
+layout(location = 15) uniform float strengthTemporalAA = 1.0;  // 0 to 1: share of the history in the result
 layout(location = 1000) uniform vec2 pixelSize;
 
 vec3 karis(vec3 c) { return c / (1.0 + getLumaPerceptional(c)); }

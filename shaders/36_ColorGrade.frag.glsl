@@ -7,26 +7,26 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in0;
+layout(binding = 0) uniform sampler2D in0;  // the picture to grade, in linear light
 layout(location = 100) uniform int frameIndex;
 
-layout(location = 900) uniform vec3 cg_global_lift = vec3(1.0, 1.0, 1.0);
-layout(location = 901) uniform vec3 cg_global_gamma = vec3(1.0, 1.0, 1.0);
-layout(location = 902) uniform vec3 cg_global_gain = vec3(1.0, 1.0, 1.0);
-layout(location = 903) uniform float cg_global_saturation = 1.0;
+layout(location = 900) uniform vec3 cg_global_lift = vec3(1.0, 1.0, 1.0);  // raises the darks; 1: none
+layout(location = 901) uniform vec3 cg_global_gamma = vec3(1.0, 1.0, 1.0);  // bends the mid tones; 1: none
+layout(location = 902) uniform vec3 cg_global_gain = vec3(1.0, 1.0, 1.0);  // multiplies the colour; 1: none
+layout(location = 903) uniform float cg_global_saturation = 1.0;  // saturation of all tones; 1: unchanged
 // Vibrance and exposure are parameters of the grade that have no effect.
-layout(location = 904) uniform float cg_global_vibrance = 0.0;
-layout(location = 905) uniform float cg_global_exposure = 1.0;
-layout(location = 992) uniform float cg_global_liftSaturation = 1.0;
-layout(location = 993) uniform float cg_global_gammaSaturation = 1.0;
-layout(location = 994) uniform float cg_global_gainSaturation = 1.0;
-layout(location = 929) uniform vec3 cg_overlay_A = vec3(1.0, 1.0, 1.0);
-layout(location = 930) uniform vec3 cg_overlay_B = vec3(1.0, 1.0, 1.0);
-layout(location = 931) uniform float cg_overlay_angle = 0.0;
-layout(location = 932) uniform float cg_overlay_strength = 0.0;
-layout(location = 809) uniform float noiseAmount = 0.0;
-layout(location = 807) uniform float vignette_offset = 0.0;
-layout(location = 808) uniform float vignette_exponent = 0.0;
+layout(location = 904) uniform float cg_global_vibrance = 0.0;  // no effect
+layout(location = 905) uniform float cg_global_exposure = 1.0;  // no effect
+layout(location = 992) uniform float cg_global_liftSaturation = 1.0;  // saturation of the darks
+layout(location = 993) uniform float cg_global_gammaSaturation = 1.0;  // saturation of the mid tones
+layout(location = 994) uniform float cg_global_gainSaturation = 1.0;  // saturation of the lights
+layout(location = 929) uniform vec3 cg_overlay_A = vec3(1.0, 1.0, 1.0);  // tint at one end of the gradient
+layout(location = 930) uniform vec3 cg_overlay_B = vec3(1.0, 1.0, 1.0);  // tint at the other end
+layout(location = 931) uniform float cg_overlay_angle = 0.0;  // direction of the gradient, in radians
+layout(location = 932) uniform float cg_overlay_strength = 0.0;  // -1 to 1: amount of the gradient; the sign swaps its ends
+layout(location = 809) uniform float noiseAmount = 0.0;  // strength of the film grain
+layout(location = 807) uniform float vignette_offset = 0.0;  // reach of the vignette; 0: none
+layout(location = 808) uniform float vignette_exponent = 0.0;  // hardness of its edge: the power is 20 to this
 
 // Filmic curve, scaled so that 8 maps to white.
 vec3 toneCurve(vec3 c) { return (c * (0.15 * c + 0.064) + 0.025) / (c * (0.15 * c + 0.4) + 0.25) - 0.1; }

@@ -11,15 +11,15 @@ layout(location = 0) out vec4 out_colorDepth;
 layout(location = 1) out vec4 out_normalMetallic;
 layout(location = 2) out vec4 out_emissiveRoughness;
 
-layout(binding = 0) uniform sampler2D gbuffer_colorDepth;
-layout(binding = 1) uniform sampler2D gbuffer_normalMetallic;
-layout(binding = 2) uniform sampler2D gbuffer_emissiveRoughness;
+layout(binding = 0) uniform sampler2D gbuffer_colorDepth;  // G-buffer colour and distance; distance 1 marks an empty pixel
+layout(binding = 1) uniform sampler2D gbuffer_normalMetallic;  // G-buffer normal and metalness, passed through
+layout(binding = 2) uniform sampler2D gbuffer_emissiveRoughness;  // G-buffer emission and roughness; the sky goes into emission
 
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
-layout(location = 11) uniform float drawDistance = 1000.0;
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction
+layout(location = 4) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
+layout(location = 11) uniform float drawDistance = 1000.0;  // no effect
 
 vec3 viewDirection(vec2 resolution) {
   vec2 sc = vp * vec2(resolution.x / resolution.y, 1.0);

@@ -1,5 +1,6 @@
 #version 430
 #include "prelude.glsl"
+// A black and white checkerboard of X by Y cells.
 
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;

@@ -9,7 +9,7 @@
 in vec2 vp;
 layout(location = 0) out vec4 out0;
 
-layout(location = 101) uniform float time = 0.0;
+layout(location = 101) uniform float time = 0.0;  // moves the camera and the cube along the tunnel
 
 const float tunnelHalfWidth = 2.0;
 const float frameSpacing = 3.0;

@@ -6,9 +6,9 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(location = 200) uniform float angle = 0.0;
-layout(location = 201) uniform float displace = 0.0;
-layout(location = 202) uniform vec3 color = vec3(1.0, 1.0, 1.0);
+layout(location = 200) uniform float angle = 0.0;  // turns the line, in radians
+layout(location = 201) uniform float displace = 0.0;  // moves the line down, in picture heights
+layout(location = 202) uniform vec3 color = vec3(1.0, 1.0, 1.0);  // colour of the filled side
 
 void main() {
   vec2 p = texcoord;

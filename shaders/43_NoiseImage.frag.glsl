@@ -6,7 +6,7 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(location = 200) uniform vec2 scale = vec2(1.0, 1.0);
+layout(location = 200) uniform vec2 scale = vec2(1.0, 1.0);  // noise cells across the width, and per width upwards
 layout(location = 201) uniform float offset = 0.0;  // moves through the third noise axis
 layout(location = 1000) uniform vec2 pixelSize;
 

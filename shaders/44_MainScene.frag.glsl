@@ -8,7 +8,7 @@
 // The passes come from the shared marcher; this file holds the scene itself.
 #include "lib/sceneMarcher.glsl"
 
-layout(location = 51) uniform float main_shading_lightprobeRadius = 1000.0;
+layout(location = 51) uniform float main_shading_lightprobeRadius = 1000.0;  // no effect
 
 // Two crossed boxes mirrored eightfold about the vertical axis, joined by
 // columns, with a grid of mirror-like windows.

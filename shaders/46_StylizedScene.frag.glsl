@@ -11,19 +11,19 @@
 
 // Orthographic rays start this far behind the camera plane, so that objects
 // the plane cuts through are seen whole.
-layout(location = 46) uniform float main_marcher_orthoNearOffset = 0.0;
+layout(location = 46) uniform float main_marcher_orthoNearOffset = 0.0;  // how far behind the camera plane orthographic rays start
 
 // Soft shadows of the sun, traced in the deferred pass.
-layout(location = 20) uniform float main_shading_shadowSteps = 32.0;
-layout(location = 21) uniform float main_shading_shadowSoftness = 16.0;
-layout(location = 22) uniform float main_shading_shadowBias = 0.01;
-layout(location = 23) uniform float main_shading_shadowStrength = 1.0;
+layout(location = 20) uniform float main_shading_shadowSteps = 32.0;  // steps of the sun's shadow march; below 1: no shadows
+layout(location = 21) uniform float main_shading_shadowSoftness = 16.0;  // higher is sharper
+layout(location = 22) uniform float main_shading_shadowBias = 0.01;  // where the march starts, off the surface
+layout(location = 23) uniform float main_shading_shadowStrength = 1.0;  // 0 to 1: how much sunlight a shadow takes away
 
-layout(location = 600) uniform vec3 geometry_numStairs = vec3(10.0, 5.0, 5.0);
-layout(location = 601) uniform float geometry_columniness = 0.0;
-layout(location = 602) uniform vec3 geometry_boxsizeOffset;
-layout(location = 603) uniform vec3 geometry_rotation;
-layout(location = 604) uniform vec3 geometry_blendSizeOffset;
+layout(location = 600) uniform vec3 geometry_numStairs = vec3(10.0, 5.0, 5.0);  // steps of the stair blends between the boxes
+layout(location = 601) uniform float geometry_columniness = 0.0;  // 0 stairs to 1 columns where the boxes meet
+layout(location = 602) uniform vec3 geometry_boxsizeOffset;  // added to the boxes' half sizes
+layout(location = 603) uniform vec3 geometry_rotation;  // turn of each box from the last, in radians about x, y, z
+layout(location = 604) uniform vec3 geometry_blendSizeOffset;  // added to the size of the blends, from 1
 
 // One step of the boxes' rotation; applied k times for box k.
 vec3 rotateStep(vec3 p) {

@@ -6,18 +6,18 @@
 in vec2 texcoord;
 layout(location = 0) out vec4 out0;
 
-layout(binding = 0) uniform sampler2D in0;
-layout(location = 200) uniform vec2 arrow1_pos = vec2(0.0, 0.0);
-layout(location = 201) uniform vec2 arrow2_pos = vec2(0.0, 0.0);
-layout(location = 202) uniform float arrow1_rotate = 0.0;
-layout(location = 203) uniform float arrow2_rotate = 0.0;
-layout(location = 204) uniform vec4 color1 = vec4(1.0, 0.0, 0.0, 1.0);
+layout(binding = 0) uniform sampler2D in0;  // its red hides the arrows where above 0.5
+layout(location = 200) uniform vec2 arrow1_pos = vec2(0.0, 0.0);  // where the first arrow starts, in picture widths
+layout(location = 201) uniform vec2 arrow2_pos = vec2(0.0, 0.0);  // where the second arrow starts, in picture widths
+layout(location = 202) uniform float arrow1_rotate = 0.0;  // turns the first arrow, in radians
+layout(location = 203) uniform float arrow2_rotate = 0.0;  // turns the second arrow, in radians
+layout(location = 204) uniform vec4 color1 = vec4(1.0, 0.0, 0.0, 1.0);  // colour of the arrows
 // Fed by the node's parameters; the arrows draw only in color1.
-layout(location = 205) uniform vec4 color2 = vec4(0.0, 0.0, 1.0, 1.0);
-layout(location = 206) uniform float scalyness = 1.0;
-layout(location = 207) uniform float arrow1_scale = 1.0;
-layout(location = 208) uniform float arrow2_scale = 1.0;
-layout(location = 209) uniform vec2 global_pos = vec2(0.0, 0.0);
+layout(location = 205) uniform vec4 color2 = vec4(0.0, 0.0, 1.0, 1.0);  // no effect
+layout(location = 206) uniform float scalyness = 1.0;  // 0 to 3: stretches the arrows across
+layout(location = 207) uniform float arrow1_scale = 1.0;  // size of the first arrow
+layout(location = 208) uniform float arrow2_scale = 1.0;  // size of the second arrow
+layout(location = 209) uniform vec2 global_pos = vec2(0.0, 0.0);  // moves both arrows and the mask, in picture sizes
 layout(location = 1000) uniform vec2 pixelSize;
 
 // One arrow pointing along +x from its position, its tip one unit (times

@@ -1,12 +1,12 @@
 // The eight generic inputs on units 0 to 7, addressable by number.
-layout(binding = 0) uniform sampler2D in0;
-layout(binding = 1) uniform sampler2D in1;
-layout(binding = 2) uniform sampler2D in2;
-layout(binding = 3) uniform sampler2D in3;
-layout(binding = 4) uniform sampler2D in4;
-layout(binding = 5) uniform sampler2D in5;
-layout(binding = 6) uniform sampler2D in6;
-layout(binding = 7) uniform sampler2D in7;
+layout(binding = 0) uniform sampler2D in0;  // input picture 1
+layout(binding = 1) uniform sampler2D in1;  // input picture 2
+layout(binding = 2) uniform sampler2D in2;  // input picture 3
+layout(binding = 3) uniform sampler2D in3;  // input picture 4
+layout(binding = 4) uniform sampler2D in4;  // input picture 5
+layout(binding = 5) uniform sampler2D in5;  // input picture 6
+layout(binding = 6) uniform sampler2D in6;  // input picture 7
+layout(binding = 7) uniform sampler2D in7;  // input picture 8
 
 vec4 inputSample(int i, vec2 tc) {
   switch (i) {

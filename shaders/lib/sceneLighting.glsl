@@ -3,12 +3,12 @@
 #include "lib/sky.glsl"
 #include "lib/debugColors.glsl"
 
-layout(location = 35) uniform float main_shading_decreaseGrazingRoughness = 1.0;
-layout(location = 1010) uniform float main_shading_ssao_Falloff = 2.0;
-layout(location = 1011) uniform float main_shading_ssao_Strength = 0.95;
-layout(location = 50) uniform vec3 main_shading_IBLmultiplier = vec3(1.0, 1.0, 1.0);
-layout(location = 209) uniform float test_tubeLength = 12.0;
-layout(location = 210) uniform float test_tubeRadius = 0.5;
+layout(location = 35) uniform float main_shading_decreaseGrazingRoughness = 1.0;  // above 0: smoother surfaces at grazing angles
+layout(location = 1010) uniform float main_shading_ssao_Falloff = 2.0;  // power the occlusion's visibility is raised to
+layout(location = 1011) uniform float main_shading_ssao_Strength = 0.95;  // 0 to 1: how much occlusion darkens the light
+layout(location = 50) uniform vec3 main_shading_IBLmultiplier = vec3(1.0, 1.0, 1.0);  // scales the light from the environment
+layout(location = 209) uniform float test_tubeLength = 12.0;  // length of the two tube lights
+layout(location = 210) uniform float test_tubeRadius = 0.5;  // radius of the two tube lights
 
 // A prefiltered light probe would live here, one cube map per roughness
 // level. Nothing binds them, so the diffuse term's lookup reads black.

@@ -15,62 +15,62 @@ layout(location = 1) out vec4 out_normalMetallic;
 layout(location = 2) out vec4 out_emissiveRoughness;
 layout(location = 3) out vec4 outClearcoatnormalClearcoat;
 
-layout(binding = 0) uniform sampler2D Font;
-layout(binding = 1) uniform sampler2D gbuffer_colorDepth;
-layout(binding = 2) uniform sampler2D gbuffer_normalMetallic;
-layout(binding = 3) uniform sampler2D gbuffer_emissiveRoughness;
-layout(binding = 4) uniform sampler2D inClearcoatnormalClearcoat;
+layout(binding = 0) uniform sampler2D Font;  // the text, in red, for the text plane
+layout(binding = 1) uniform sampler2D gbuffer_colorDepth;  // G-buffer colour and distance, for the lighting pass
+layout(binding = 2) uniform sampler2D gbuffer_normalMetallic;  // G-buffer normal and metalness
+layout(binding = 3) uniform sampler2D gbuffer_emissiveRoughness;  // G-buffer emission and roughness
+layout(binding = 4) uniform sampler2D inClearcoatnormalClearcoat;  // G-buffer clear-coat normal and amount
 
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction
+layout(location = 4) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
 layout(location = 1000) uniform vec2 pixelSize;
 layout(location = 1013) uniform int frameno;
-layout(location = 1023) uniform float deferredPassIndexFloat = 0.0;
+layout(location = 1023) uniform float deferredPassIndexFloat = 0.0;  // the pass: 1 depth estimate, 2 geometry, 5 lighting
 layout(location = 1001) uniform float lightprobeAcquisition;
 
-layout(location = 10) uniform float main_marcher_numSteps = 80.0;
-layout(location = 11) uniform float main_marcher_drawDistance = 1000.0;
-layout(location = 12) uniform float main_marcher_nearSphere = 0.0;
-layout(location = 13) uniform float main_marcher_stepsizeFactor = 1.0;
-layout(location = 14) uniform float main_marcher_SORomega = 1.0;
-layout(location = 15) uniform float main_marcher_errorSmoothingIterations = 3.0;
-layout(location = 25) uniform float main_marcher_maxError = 10.0;
-layout(location = 26) uniform float main_shading_normalRadius = 1.0;
+layout(location = 10) uniform float main_marcher_numSteps = 80.0;  // most steps of the geometry march
+layout(location = 11) uniform float main_marcher_drawDistance = 1000.0;  // distance of the sky, in world units
+layout(location = 12) uniform float main_marcher_nearSphere = 0.0;  // no effect
+layout(location = 13) uniform float main_marcher_stepsizeFactor = 1.0;  // scales every step of the march
+layout(location = 14) uniform float main_marcher_SORomega = 1.0;  // over-relaxation of the march; 1: none
+layout(location = 15) uniform float main_marcher_errorSmoothingIterations = 3.0;  // steps that settle a hit on the pixel's footprint
+layout(location = 25) uniform float main_marcher_maxError = 10.0;  // misses closer than this many pixel sizes still count as hits
+layout(location = 26) uniform float main_shading_normalRadius = 1.0;  // spacing of the normal's samples, in pixel sizes
 
-layout(location = 892) uniform vec3 fontplane_pos = vec3(0.0, 0.0, 0.0);
-layout(location = 893) uniform float fontplane_rot = 0.0;
-layout(location = 894) uniform float fontplane_scale = 1.0;
-layout(location = 896) uniform vec3 fontplane_color = vec3(0.0, 0.0, 0.0);
-layout(location = 897) uniform float fontplane_enabled = 0.0;
+layout(location = 892) uniform vec3 fontplane_pos = vec3(0.0, 0.0, 0.0);  // where the text plane stands
+layout(location = 893) uniform float fontplane_rot = 0.0;  // turns the text plane about the vertical, in radians
+layout(location = 894) uniform float fontplane_scale = 1.0;  // size of the text on its plane
+layout(location = 896) uniform vec3 fontplane_color = vec3(0.0, 0.0, 0.0);  // colour of the text
+layout(location = 897) uniform float fontplane_enabled = 0.0;  // 0.5 or more: the text plane is drawn
 
-layout(location = 24) uniform float main_debug_mode = 0.0;
-layout(location = 32) uniform float main_debug_syncOverlay = 0.0;
-layout(location = 19) uniform float main_env_airClarity = 10.0;
-layout(location = 27) uniform vec3 main_env_fogColor = vec3(0.05, 0.1, 0.15);
-layout(location = 29) uniform float main_env_cubemapRoughness = 0.3;
-layout(location = 30) uniform vec3 main_env_cubemapMultiplier = vec3(1.0, 1.0, 1.0);
-layout(location = 34) uniform float main_env_useSkydome = 0.0;
-layout(location = 53) uniform float main_marcher_groundplane = 0.0;
-layout(location = 42) uniform float main_marcher_groundplaneOnly = 0.0;
-layout(location = 43) uniform float main_marcher_boostSteps = 96.0;
-layout(location = 44) uniform float main_marcher_orthoPerspective = 0.0;
-layout(location = 45) uniform float main_marcher_orthoFovDistance = 100.0;
-layout(location = 18) uniform float main_shading_edgeRoughnessFake = 5.0;
-layout(location = 38) uniform float main_shading_useSurfaceNormals = 1.0;
-layout(location = 39) uniform float main_shading_doTemporalAA = 1.0;
-layout(location = 40) uniform float main_shading_strengthTemporalAA = 1.0;
+layout(location = 24) uniform float main_debug_mode = 0.0;  // 2 to 4 or 9: colour unlit, 4.5: four G-buffer views, 8: distance rings
+layout(location = 32) uniform float main_debug_syncOverlay = 0.0;  // no effect
+layout(location = 19) uniform float main_env_airClarity = 10.0;  // no effect
+layout(location = 27) uniform vec3 main_env_fogColor = vec3(0.05, 0.1, 0.15);  // no effect
+layout(location = 29) uniform float main_env_cubemapRoughness = 0.3;  // blur of the environment behind the scene, 0 to 1
+layout(location = 30) uniform vec3 main_env_cubemapMultiplier = vec3(1.0, 1.0, 1.0);  // scales the environment behind the scene
+layout(location = 34) uniform float main_env_useSkydome = 0.0;  // above 0: the analytic sky behind the scene, not the environment
+layout(location = 53) uniform float main_marcher_groundplane = 0.0;  // height of the ground plane
+layout(location = 42) uniform float main_marcher_groundplaneOnly = 0.0;  // above 0: only the ground plane is drawn
+layout(location = 43) uniform float main_marcher_boostSteps = 96.0;  // most steps of the depth-estimate pass
+layout(location = 44) uniform float main_marcher_orthoPerspective = 0.0;  // 0 perspective to 1 orthographic
+layout(location = 45) uniform float main_marcher_orthoFovDistance = 100.0;  // distance that sets the orthographic view's size
+layout(location = 18) uniform float main_shading_edgeRoughnessFake = 5.0;  // roughens surfaces where the distance field is poor
+layout(location = 38) uniform float main_shading_useSurfaceNormals = 1.0;  // above 0: materials' height maps tilt the normals
+layout(location = 39) uniform float main_shading_doTemporalAA = 1.0;  // above 0: the rays are jittered for temporal antialiasing
+layout(location = 40) uniform float main_shading_strengthTemporalAA = 1.0;  // no effect
 
-layout(location = 200) uniform float test_roughness = 0.3;
-layout(location = 201) uniform vec3 test_colorA = vec3(0.2, 0.2, 0.2);
-layout(location = 202) uniform vec3 test_LightColor = vec3(300.0, 300.0, 300.0);
-layout(location = 203) uniform float test_LightRainbow = 0.0;
-layout(location = 204) uniform vec4 test_params = vec4(0.5, 0.5, 0.5, 0.5);
-layout(location = 205) uniform vec3 test_floorColor = vec3(0.1, 0.1, 0.1);
-layout(location = 206) uniform float test_floorMetallic = 0.0;
-layout(location = 207) uniform float test_floorRoughness = 0.6;
-layout(location = 208) uniform float test_floorBump = 0.1;
+layout(location = 200) uniform float test_roughness = 0.3;  // no effect
+layout(location = 201) uniform vec3 test_colorA = vec3(0.2, 0.2, 0.2);  // main scene: colour of the buildings
+layout(location = 202) uniform vec3 test_LightColor = vec3(300.0, 300.0, 300.0);  // no effect
+layout(location = 203) uniform float test_LightRainbow = 0.0;  // no effect
+layout(location = 204) uniform vec4 test_params = vec4(0.5, 0.5, 0.5, 0.5);  // main scene: half sizes of the two buildings, xyz and zwx
+layout(location = 205) uniform vec3 test_floorColor = vec3(0.1, 0.1, 0.1);  // colour of the ground plane
+layout(location = 206) uniform float test_floorMetallic = 0.0;  // metalness of the ground plane
+layout(location = 207) uniform float test_floorRoughness = 0.6;  // roughness of the ground plane
+layout(location = 208) uniform float test_floorBump = 0.1;  // bumpiness of the ground plane
 
 const int BOOST = 1;
 const int GEOMETRY = 2;

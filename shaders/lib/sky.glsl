@@ -3,25 +3,25 @@
 #include "lib/sun.glsl"
 #include "lib/valueNoise.glsl"
 
-layout(location = 650) uniform vec3 skymodel_A = vec3(0.82, 0.82, 0.7);
-layout(location = 651) uniform vec3 skymodel_B = vec3(0.78, 0.75, 0.52);
-layout(location = 652) uniform vec3 skymodel_C = vec3(0.6, 0.55, 0.1);
-layout(location = 653) uniform vec3 skymodel_D = vec3(0.7, 0.45, 0.47);
-layout(location = 654) uniform vec3 skymodel_E = vec3(0.2, 0.3, 0.95);
-layout(location = 655) uniform vec3 skymodel_F = vec3(0.522, 0.520, 0.498);
-layout(location = 656) uniform vec3 skymodel_G = vec3(0.250, 0.142, 0.033);
-layout(location = 657) uniform vec3 skymodel_H = vec3(0.4, 0.07, 0.08);
-layout(location = 658) uniform vec3 skymodel_I = vec3(0.684, 0.682, 0.673);
-layout(location = 659) uniform vec3 skymodel_multiplier = vec3(1.0, 1.0, 1.0);
-layout(location = 665) uniform float skymodel_cloudStrength = 1.0;
+layout(location = 650) uniform vec3 skymodel_A = vec3(0.82, 0.82, 0.7);  // per channel: brightening towards the horizon
+layout(location = 651) uniform vec3 skymodel_B = vec3(0.78, 0.75, 0.52);  // per channel: how fast the horizon term falls off
+layout(location = 652) uniform vec3 skymodel_C = vec3(0.6, 0.55, 0.1);  // per channel: the sky's constant brightness
+layout(location = 653) uniform vec3 skymodel_D = vec3(0.7, 0.45, 0.47);  // per channel: strength of the glow around the sun
+layout(location = 654) uniform vec3 skymodel_E = vec3(0.2, 0.3, 0.95);  // per channel: how fast that glow falls off
+layout(location = 655) uniform vec3 skymodel_F = vec3(0.522, 0.520, 0.498);  // per channel: scattering that grows away from 90 degrees to the sun
+layout(location = 656) uniform vec3 skymodel_G = vec3(0.250, 0.142, 0.033);  // per channel: strength of the aureole around the sun
+layout(location = 657) uniform vec3 skymodel_H = vec3(0.4, 0.07, 0.08);  // per channel: width of the aureole; 1 spreads it over the sky
+layout(location = 658) uniform vec3 skymodel_I = vec3(0.684, 0.682, 0.673);  // per channel: brightening towards the zenith
+layout(location = 659) uniform vec3 skymodel_multiplier = vec3(1.0, 1.0, 1.0);  // scales the sky's colour (before a power of 2.2)
+layout(location = 665) uniform float skymodel_cloudStrength = 1.0;  // how much the clouds swirl the sky; 0: no clouds
 
-layout(location = 570) uniform float nebula_enable = 0.0;
-layout(location = 571) uniform float nebula_randseed = 0.0;
-layout(location = 572) uniform float nebula_frequency = 1.0;
-layout(location = 573) uniform float nebula_colorSpread = 0.2;
-layout(location = 574) uniform vec3 nebula_ColorA = vec3(0.077, 0.0, 0.0);
-layout(location = 575) uniform vec3 nebula_ColorB = vec3(0.0, 0.040, 0.0);
-layout(location = 576) uniform vec3 nebula_ColorC = vec3(0.0, 0.0, 0.083);
+layout(location = 570) uniform float nebula_enable = 0.0;  // 0.5 or more: a nebula in place of the sky
+layout(location = 571) uniform float nebula_randseed = 0.0;  // shifts the nebula's pattern
+layout(location = 572) uniform float nebula_frequency = 1.0;  // scale of the nebula's pattern
+layout(location = 573) uniform float nebula_colorSpread = 0.2;  // how far the three colour layers differ
+layout(location = 574) uniform vec3 nebula_ColorA = vec3(0.077, 0.0, 0.0);  // colour of the first layer
+layout(location = 575) uniform vec3 nebula_ColorB = vec3(0.0, 0.040, 0.0);  // colour of the second layer
+layout(location = 576) uniform vec3 nebula_ColorC = vec3(0.0, 0.0, 0.083);  // colour of the third layer
 
 vec3 currentSunDir = vec3(-1.0, 0.0, 0.0);
 

@@ -2,22 +2,22 @@
 // decades of scale, with coloured pulses running along the coarse lines.
 // The pulse colours are named by the face's normal axis and the direction of
 // travel (XY: a face facing x, pulses running along y).
-layout(location = 300) uniform float pulsetime = 0.0;
-layout(location = 500) uniform vec3 style_material_color;
-layout(location = 501) uniform float style_material_metallicLines = 0.1;
-layout(location = 502) uniform float style_material_roughnessLines = 0.8;
-layout(location = 400) uniform vec3 style_pulse_colorXY;
-layout(location = 401) uniform vec3 style_pulse_colorXZ;
-layout(location = 402) uniform vec3 style_pulse_colorYX;
-layout(location = 403) uniform vec3 style_pulse_colorYZ;
-layout(location = 404) uniform vec3 style_pulse_colorZX;
-layout(location = 405) uniform vec3 style_pulse_colorZY;
-layout(location = 406) uniform vec3 style_pulse_colorMultiplier;
-layout(location = 407) uniform vec3 style_pulse_noiseScale;
-layout(location = 408) uniform float style_pulse_scramble1;
-layout(location = 409) uniform float style_pulse_scramble2;
-layout(location = 410) uniform float style_pulse_scramble3;
-layout(location = 605) uniform float bumpu;
+layout(location = 300) uniform float pulsetime = 0.0;  // moves the pulses along the lines
+layout(location = 500) uniform vec3 style_material_color;  // colour of the boxes between the lines
+layout(location = 501) uniform float style_material_metallicLines = 0.1;  // metalness of the lines
+layout(location = 502) uniform float style_material_roughnessLines = 0.8;  // roughness of the lines
+layout(location = 400) uniform vec3 style_pulse_colorXY;  // pulse colour: faces across x, lines along y
+layout(location = 401) uniform vec3 style_pulse_colorXZ;  // pulse colour: faces across x, lines along z
+layout(location = 402) uniform vec3 style_pulse_colorYX;  // pulse colour: faces across y, lines along x
+layout(location = 403) uniform vec3 style_pulse_colorYZ;  // pulse colour: faces across y, lines along z
+layout(location = 404) uniform vec3 style_pulse_colorZX;  // pulse colour: faces across z, lines along x
+layout(location = 405) uniform vec3 style_pulse_colorZY;  // pulse colour: faces across z, lines along y
+layout(location = 406) uniform vec3 style_pulse_colorMultiplier;  // scales the pulses' light
+layout(location = 407) uniform vec3 style_pulse_noiseScale;  // scale of the pulses' flicker
+layout(location = 408) uniform float style_pulse_scramble1;  // how much the pulses' speeds differ
+layout(location = 409) uniform float style_pulse_scramble2;  // how much the pulses' starts differ
+layout(location = 410) uniform float style_pulse_scramble3;  // silences more lines as it grows
+layout(location = 605) uniform float bumpu;  // depth the lines are cut into the surface
 
 const float stylizedSurfaceRoughness = 0.35;
 

@@ -1,14 +1,14 @@
 // The tessellated terrain: a square of `meshSideLength` x `meshSideLength`
 // world units centred on the origin, one quad patch per unit, heights read
 // from the red channel of `heightmap`.
-layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float cam_fov = 60.0;
-layout(location = 5) uniform float meshSideLength = 16.0;
+layout(location = 1) uniform vec3 cam_pos = vec3(1.0, 1.0, 1.0);  // camera position
+layout(location = 2) uniform vec3 cam_dir = vec3(0.0, 0.0, -1.0);  // camera view direction
+layout(location = 3) uniform vec3 cam_up = vec3(0.0, 1.0, 0.0);  // camera up direction
+layout(location = 4) uniform float cam_fov = 60.0;  // vertical field of view, in degrees
+layout(location = 5) uniform float meshSideLength = 16.0;  // side of the terrain square, in world units and patches
 layout(location = 1000) uniform vec2 pixelSize;
 
-layout(binding = 0) uniform sampler2D heightmap;
+layout(binding = 0) uniform sampler2D heightmap;  // heights in the red channel
 
 const float terrainNear = 0.01;
 const float terrainFar = 10000.0;

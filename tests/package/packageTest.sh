@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, checked as a user meets it.
 #   packageTest.sh build BUILD_DIR        pack BUILD_DIR with cpack into BUILD_DIR/tests/package/
-#   packageTest.sh CASE BUILD_DIR TABLE   check that package: run, man, desktop, lintian, completion;
+#   packageTest.sh CASE BUILD_DIR TABLE   check that package: run, man, desktop, documents, lintian, completion;
 #                                         TABLE prints the player's option table (tests/package/optionTable.cpp)
 set -euo pipefail
 case_name=$1
@@ -107,6 +107,27 @@ case $case_name in
     [ "$("$player" --version)" = "brantivo $version" ] || fail "--version says '$("$player" --version)', the package $version"
     zcat "$root/usr/share/doc/brantivo/changelog.gz" | head -n1 | grep -qF "brantivo ($version)" || fail "changelog"
     [ "$(basename "$deb")" = "brantivo_${version}_amd64.deb" ] || fail "file name $(basename "$deb")"
+    ;;
+  documents)
+    # The overview, the show format and the programs' page are installed as
+    # the source has them, compressed as Debian asks (gzip -9n: no name, no
+    # time), and the man page sends the reader to each of them.
+    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+    docs="$root/usr/share/doc/brantivo"
+    zcat "$root/usr/share/man/man1/brantivo.1.gz" | sed 's/\\-/-/g' >"$work/brantivo.1"
+    for doc in README.md docs/show-format.md docs/programs.md; do
+      packed="$docs/$(basename "$doc").gz"
+      [ -f "$packed" ] || fail "no $packed"
+      zcat "$packed" | cmp - "$source/$doc" || fail "$packed is not $doc"
+      # Header: ID1 ID2 CM FLG MTIME(4) XFL; no file name, no time, best compression.
+      read -r id1 id2 method flags t0 t1 t2 t3 extra <<<"$(od -An -tu1 -N9 "$packed")"
+      [ "$id1 $id2 $method" = "31 139 8" ] || fail "$packed is not gzip"
+      [ $((flags & 8)) -eq 0 ] || fail "$packed keeps a file name (gzip -n)"
+      [ "$t0$t1$t2$t3" = 0000 ] || fail "$packed keeps a time (gzip -n)"
+      [ "$extra" = 2 ] || fail "$packed is not compressed with -9"
+      grep -qF "/usr/share/doc/brantivo/$(basename "$doc").gz" "$work/brantivo.1" ||
+        fail "the man page does not name $(basename "$doc")"
+    done
     ;;
   lintian)
     status=0
