@@ -72,7 +72,8 @@ constexpr Runs listPrograms = 1u << 11;  // the built-in programs and their para
 constexpr Runs listNodes = 1u << 12;     // the node types printed
 constexpr Runs renders = video | segment | pictures | sound;
 constexpr Runs drawing = live | video | segment | pictures | storyboard;
-constexpr Runs all = drawing | sound | join | exportShow | exportShaders | check | exportGraph | listPrograms | listNodes;
+constexpr Runs all =
+    drawing | sound | join | exportShow | exportShaders | check | exportGraph | listPrograms | listNodes;
 }  // namespace runs
 
 enum class ValueForm {

@@ -147,18 +147,32 @@ std::string cell(const std::string& text) {
 // The names of a node type's inputs, by input index, where the traits table
 // names them; empty where the show chooses a type's inputs. The one place to
 // change when the table comes to name the inputs of more types.
+// A type's inputs by name, in their order: "size = 0.1" where a name left
+// out holds something other than zero, "(int)" for the types other than
+// float, "[3]" for a name that stands for several floats, and where a
+// program's parameters go.
 std::vector<std::string> inputNamesOf(const NodeTraits& traits) {
   std::vector<std::string> names;
-  if (!traits.fixedInputs) return names;
-  std::string name;
-  for (const char* c = traits.fixedInputs;; ++c) {
-    if (*c == ',' || *c == '\0') {
-      names.push_back(name);
-      name.clear();
-      if (*c == '\0') break;
-    } else if (*c != ' ') {
-      name += *c;
+  const InputNameList& list = traits.inputNames;
+  for (int32_t k = 0; k <= list.count && list.named(); ++k) {
+    if (traits.usesProgram() && k == traits.firstParameterInput) names.push_back("(the program's parameters)");
+    if (k == list.count) break;
+    const InputName& n = list.names[k];
+    std::string name = n.name;
+    if (n.count > 1) name += "[" + std::to_string(n.count) + "]";
+    if (n.type != slotFloat && n.type != slotProgram) name += std::string(" (") + show::slotTypeName(n.type) + ")";
+    bool zero = true;
+    for (int32_t c = 0; c < std::min(n.count, 3); ++c) zero = zero && n.fallback[c] == 0;
+    if (!zero) {
+      char value[64];
+      if (n.count == 1)
+        std::snprintf(value, sizeof value, " = %g", static_cast<double>(n.fallback[0]));
+      else
+        std::snprintf(value, sizeof value, " = (%g, %g, %g)", static_cast<double>(n.fallback[0]),
+                      static_cast<double>(n.fallback[1]), static_cast<double>(n.fallback[2]));
+      name += value;
     }
+    names.push_back(name);
   }
   return names;
 }
@@ -249,9 +263,13 @@ std::string nodeListText() {
     const std::vector<std::string> names = inputNamesOf(traits);
     if (names.empty()) continue;
     named += "  " + std::string(traits.name) + ":";
-    for (size_t i = 0; i < names.size(); ++i) named += (i ? ", " : " ") + std::to_string(i) + " " + names[i];
+    for (size_t i = 0; i < names.size(); ++i) named += (i ? ", " : " ") + names[i];
     named += "\n";
   }
-  if (!named.empty()) text += "\nInputs by name (the other types' inputs are chosen by the show):\n" + named;
+  if (!named.empty())
+    text +=
+        "\nInputs by name, in their order (\"inputs\": {NAME: VALUE, ...}; a name left out holds\n"
+        "zero or the value after '='; the other types take their inputs as a list):\n" +
+        named;
   return text;
 }

@@ -121,10 +121,18 @@ TEST(ReferenceTest, NodeListHasEveryTypeWithItsFixedInputs) {
     ++rows;
   }
   EXPECT_EQ(rows, nodeTypeCount);
-  // The text node's fixed inputs, by index.
-  EXPECT_NE(nodeListText().find("TextNode: 0 x, 1 y, 2 size, 3 red, 4 green, 5 blue, 6 centred, 7 framebuffer, "
-                                "8 width, 9 height"),
-            std::string::npos);
+  // Inputs by name, with what a name left out holds and where parameters go.
+  const std::string text = nodeListText();
+  EXPECT_NE(text.find("TextNode: x, y, size = 0.1, red = 1, green = 1, blue = 1, centred, framebuffer (framebuffer), "
+                      "width (int), height (int)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ScreenPassNode: program, (the program's parameters), framebuffer (framebuffer), width (int), "
+                      "height (int)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("CameraFrameNode: position[3], direction[3] = (0, 0, -1)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ValueNode:"), std::string::npos) << "a type without names takes a list";
 }
 
 // The player prints the lists on stdout, says nothing else and exits 0.
