@@ -78,7 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Cheaper than a file: most mutations are refused here.
   if (!show::parseShowText(text, "fuzz.json", document, error)) return 0;
   startOnce();
-  if (!writeInput(text) || !chooseShowFile(showPath(), error)) return 0;
+  if (!writeInput(text)) return 0;
+  // A show's own programs are built (or refused) before it is chosen, as a
+  // reload does: loadShow would end the process on a stage that fails.
+  PreparedShow prepared;
+  if (!prepareShowFile(showPath(), prepared, error) || !buildPreparedPrograms(prepared, error)) return 0;
+  choosePreparedShow(std::move(prepared));
   loadShow();
   runFrame();
   glFinish();
