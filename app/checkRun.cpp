@@ -68,13 +68,19 @@ std::vector<int32_t> builtInProgramsUsed(const show::ShowDocument& show) {
   return used;
 }
 
+// Offscreen where the build has it; else (Windows) a small window for as
+// long as the programs take to build.
 bool openOffscreenContext(std::string& error) {
   platform::allowMessageBoxes(false);
   platform::WindowRequest request;
   request.backend = platform::Backend::Headless;
   request.width = 64;
   request.height = 64;
-  if (!platform::openWindow(request, error)) return false;
+  request.windowed = true;
+  if (!platform::openWindow(request, error)) {
+    request.backend = platform::Backend::Desktop;
+    if (!platform::openWindow(request, error)) return false;
+  }
   const GlLoadResult loaded = loadGlFunctions();
   if (loaded.missingName) return error = std::string("OpenGL function unavailable: ") + loaded.missingName, false;
   if (!loaded.ok) return error = loaded.problem, false;

@@ -178,6 +178,9 @@ class ShowReader {
     Scope(ShowReader& reader, std::size_t index) : r(reader), size(reader.path.size()) {
       r.path.push_back(JsonStep::at(index));
     }
+    Scope(ShowReader& reader, const std::vector<JsonStep>& steps) : r(reader), size(reader.path.size()) {
+      r.path.insert(r.path.end(), steps.begin(), steps.end());
+    }
     ~Scope() {
       if (r.path.size() > size) r.path.resize(size);
     }
@@ -919,7 +922,7 @@ class ShowReader {
     for (int32_t k = 0; k < inputCount; ++k) {
       const InputSpec& in = spec.inputs[k];
       if (in.link < 0) continue;
-      Scope s(*this, "inputs", static_cast<std::size_t>(k));
+      Scope s(*this, inputSteps(spec, k));
       Scope l(*this, "link");
       const NodeSpec& source = nodes[in.link];
       if (in.value.i >= static_cast<int32_t>(source.outputs.size())) {
@@ -948,6 +951,47 @@ class ShowReader {
     }
   }
 
+  // Where the file gives input k of a node: inputs[k] in a list; by its
+  // name, or its parameter's, where the node's inputs are named.
+  static std::vector<JsonStep> inputSteps(const NodeSpec& spec, int32_t k) {
+    const NodeTraits& traits = nodeTraitsTable[spec.typeCode];
+    if (!spec.inputsByName) return {JsonStep::member("inputs"), JsonStep::at(static_cast<std::size_t>(k))};
+    std::vector<std::pair<std::string, int32_t>> parameters;  // name, inputs
+    if (traits.usesProgram()) {
+      const int32_t program = spec.inputs[0].value.i;
+      if (program >= programCount) {
+        for (const NamedParameter& p : spec.ownParameters)
+          parameters.push_back({p.name, p.list ? static_cast<int32_t>(p.inputs.size()) : -1});
+      } else {
+        for (int32_t p = 0; p < programInfos[program].parameterCount; ++p) {
+          const ParameterInfo& info = parametersOf(program)[p];
+          parameters.push_back(
+              {info.name, inputsOf(info) > 1 || (info.kind == slotFloat && info.components > 1) ? inputsOf(info) : -1});
+        }
+      }
+    }
+    auto steps = [](const char* part, const std::string& name, int32_t count, int32_t c) {
+      std::vector<JsonStep> out{JsonStep::member(part), JsonStep::member(name)};
+      if (count > 0) out.push_back(JsonStep::at(static_cast<std::size_t>(c)));
+      return out;
+    };
+    const InputNameList& names = traits.inputNames;
+    int32_t at = 0;
+    for (int32_t n = 0; n <= names.count; ++n) {
+      if (traits.usesProgram() && n == traits.firstParameterInput)
+        for (const auto& [name, count] : parameters) {
+          const int32_t inputs = count > 0 ? count : 1;
+          if (k < at + inputs) return steps("parameters", name, count, k - at);
+          at += inputs;
+        }
+      if (n == names.count) break;
+      const int32_t count = names.names[n].count;
+      if (k < at + count) return steps("inputs", names.names[n].name, count > 1 ? count : -1, k - at);
+      at += count;
+    }
+    return {JsonStep::member("inputs")};
+  }
+
   static bool ownInputTyped(const NodeSpec& spec, int32_t k) {
     for (const NamedParameter& parameter : spec.ownParameters) {
       if (k < static_cast<int32_t>(parameter.typed.size())) return parameter.typed[static_cast<std::size_t>(k)];
@@ -967,7 +1011,7 @@ class ShowReader {
     for (const int32_t k : {first, first + 1, colours}) {
       if (k < 0 || k >= inputCount) continue;
       const InputSpec& in = spec.inputs[k];
-      Scope s(*this, "inputs", static_cast<std::size_t>(k));
+      Scope s(*this, inputSteps(spec, k));
       if (in.type != slotInt)
         fail(std::string(intInputRole(traits, k, inputCount)) + " is an int, not " + aSlot(in.type));
       if (in.link != notLinked) continue;

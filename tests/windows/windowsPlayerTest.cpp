@@ -403,6 +403,44 @@ TEST_P(WindowsPlayer, ShowFileMatchesLinuxHeadless) {
   expectSamePicture(dir);
 }
 
+// A show with a program of its own draws on Windows as on Linux, and its
+// check builds the program there too.
+TEST_P(WindowsPlayer, ShowWithItsOwnProgramMatchesLinuxHeadless) {
+  const fs::path dir = scratch("own-program", false);
+  {
+    std::ofstream stage(dir / "rings.frag.glsl");
+    stage << "#version 430\n#include \"lib/hashNoise.glsl\"\nin vec2 texcoord;\nlayout(location = 0) out vec4 out0;\n"
+             "uniform vec3 color = vec3(1.0, 0.6, 0.2);\nuniform float density = 9.0;\n"
+             "void main() { float r = length(texcoord - 0.5);\n"
+             "  out0 = vec4(color * (0.5 + 0.5 * cos(r * density * 6.2831853)), 1.0); }\n";
+    std::ofstream show(dir / "show.json");
+    show << R"({"brantivoShow": 1, "music": "music.ogg", "endTime": 8, "output": "screen",
+ "programs": [{"name": "Rings", "fragment": "rings.frag.glsl"}],
+ "nodes": [
+  {"id": "rings", "type": "PassNode", "inputs": {"program": "Rings", "width": 320, "height": 135},
+   "parameters": {"color": [0.3, 0.7, 1]}, "outputs": ["texture"]},
+  {"id": "window", "type": "ClearNode", "inputs": {"depth": 1, "framebuffer": {"link": -31337, "value": 0}, "width": 1920, "height": 810},
+   "outputs": [{"type": "framebuffer", "mirror": "framebuffer"}, {"type": "int", "mirror": "width"}, {"type": "int", "mirror": "height"}]},
+  {"id": "screen", "type": "ScreenPassNode",
+   "inputs": {"program": "BlendModes", "framebuffer": {"link": {"node": "window", "output": 0}},
+              "width": {"link": {"node": "window", "output": 1}}, "height": {"link": {"node": "window", "output": 2}}},
+   "parameters": {"in0": {"link": {"node": "rings", "output": 0}}, "in1": {"link": {"node": "rings", "output": 0}}, "Blend": 0.5},
+   "outputs": [{"type": "framebuffer", "mirror": "framebuffer"}, {"type": "int", "mirror": "width"}, {"type": "int", "mirror": "height"}]}
+ ]})";
+  }
+  const std::string frame = " --mode 640x360 --audio none --frames 1 --screenshot ";
+  const ProcessRun windows = capture(command("--show show.json --windowed" + frame + "windows.png", dir.string()));
+  ASSERT_EQ(windows.exitCode, 0) << windows.output;
+  const ProcessRun native =
+      capture("cd '" + dir.string() + "' && " + BRANTIVO_BINARY + " --show show.json --headless" + frame + "linux.png");
+  ASSERT_EQ(native.exitCode, 0) << native.output;
+  expectSamePicture(dir);
+  const ProcessRun check = capture(command("--check --show show.json", dir.string()));
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_NE(check.output.find("show.json: no faults (3 nodes, 1 program of its own, 0 pictures)"), std::string::npos)
+      << check.output;
+}
+
 std::string textOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
