@@ -2,7 +2,7 @@
 #include "prelude.glsl"
 #include "lib/color.glsl"
 // The picture with a soft glow around what is bright, flaring on every beat,
-// tinted, darkened towards the corners, faded, and the title added on top.
+// tinted, darkened towards the corners and faded.
 
 in vec2 vp;
 in vec2 texcoord;
@@ -10,7 +10,6 @@ layout(location = 0) out vec4 out0;
 layout(location = 1000) uniform vec2 pixelSize;
 
 uniform sampler2D image;
-uniform sampler2D title;
 uniform float beat = 0.0;        // the music's beat: each whole beat starts a flare
 uniform float kick = 0.0;        // how strongly each beat flares
 uniform float glow = 0.5;        // the glow's strength between beats
@@ -34,6 +33,5 @@ void main() {
   // bright colours keep their hue.
   colour /= 1.0 + getLumaPerceptional(colour);
   colour *= 1.0 - vignette * square(length(vp * vec2(0.7, 1.0)) * 0.7);
-  colour += textureLod(title, texcoord, 0.0).rgb;
   out0 = vec4(saturate(colour * brightness), 1.0);
 }
