@@ -71,7 +71,7 @@ const Golden afterglowGoldens[] = {
 // The show drawn with programs of its own: the rings under the title, the
 // kaleidoscope bent by noise, and eight wedges flaring on a beat.
 const Golden prismGoldens[] = {
-    {"prism/title-over-rings", 5.0},
+    {"prism/title-over-rings", 3.5},  // fading in: the title is drawn in the golden frame itself
     {"prism/folding", 13.5},
     {"prism/eight-wedges", 26.25},
 };
