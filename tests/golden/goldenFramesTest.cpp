@@ -1,7 +1,8 @@
 // Golden frames of the shipped show: a dozen beats across every section,
 // rendered headless at 480x270 (letterboxed as live) with the player's own
 // pictures and music, and compared with the reviewed PNGs in frames/; and a
-// few of the example show examples/afterglow, in frames/afterglow/.
+// few of the example shows examples/afterglow and examples/prism, in
+// frames/afterglow/ and frames/prism/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +66,14 @@ const Golden afterglowGoldens[] = {
     {"afterglow/patterns-wiped", 90.0},         // turning checkerboard, arrows, the wipe
     {"afterglow/mirrored-tunnel", 96.0},
     {"afterglow/closing-fade", 108.0},  // the sun and the closing words fading out
+};
+
+// The show drawn with programs of its own: the rings under the title, the
+// kaleidoscope bent by noise, and eight wedges flaring on a beat.
+const Golden prismGoldens[] = {
+    {"prism/title-over-rings", 3.5},  // fading in: the title is drawn in the golden frame itself
+    {"prism/folding", 13.5},
+    {"prism/eight-wedges", 26.25},
 };
 
 std::string goldenPath(const Golden& g) {
@@ -190,6 +199,14 @@ TEST(GoldenFrames, ExampleShowMatchesItsReviewedFrames) {
   std::string error;
   ASSERT_TRUE(chooseShowFile(std::string(BRANTIVO_SOURCE_DIR) + "/examples/afterglow/show.json", error)) << error;
   checkGoldens(afterglowGoldens);
+}
+
+// A show whose programs are built from its own folder; after the example
+// above, for the same reason.
+TEST(GoldenFrames, ShowWithItsOwnProgramsMatchesItsReviewedFrames) {
+  std::string error;
+  ASSERT_TRUE(chooseShowFile(std::string(BRANTIVO_SOURCE_DIR) + "/examples/prism/show.json", error)) << error;
+  checkGoldens(prismGoldens);
 }
 
 }  // namespace
