@@ -70,6 +70,35 @@ std::vector<int32_t> builtInProgramsUsed(const show::ShowDocument& show) {
 
 // Offscreen where the build has it; else (Windows) a small window for as
 // long as the programs take to build.
+// "  color   vec3     1, 0.6, 0.2": a program's parameters as its build
+// found them, in the order a node's inputs feed them.
+std::string parametersText(const std::string& name, const OwnProgramBuild& build) {
+  std::string text = "program " + name + ": " + std::to_string(build.parameters.size()) +
+                     (build.parameters.size() == 1 ? " parameter\n" : " parameters\n");
+  std::size_t width = 4;
+  for (const OwnParameter& p : build.parameters) width = std::max(width, p.name.size());
+  for (std::size_t k = 0; k < build.parameters.size(); ++k) {
+    const OwnParameter& p = build.parameters[k];
+    static const char* const types[] = {"", "float", "vec2", "vec3", "vec4"};
+    const char* type = p.kind == slotTexture ? "texture" : types[std::clamp(p.components, 1, 4)];
+    std::string value;
+    if (p.kind == slotTexture) {
+      value = "unit " + std::to_string(k);  // textures come first, a unit each
+    } else {
+      for (int32_t c = 0; c < p.components; ++c) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(p.defaults[c]));
+        value += (c ? ", " : "") + std::string(number);
+      }
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "  %-*s  %-7s  %s\n", static_cast<int>(width), p.name.c_str(), type,
+                  value.c_str());
+    text += line;
+  }
+  return text;
+}
+
 bool openOffscreenContext(std::string& error) {
   platform::allowMessageBoxes(false);
   platform::WindowRequest request;
@@ -100,6 +129,7 @@ int checkShowRun(const RunPlan& plan) {
     show::checkShowFile(plan.showPath, show, faults, maxCheckFaults);
   warnings = show.warnings;
   int pictures = 0;
+  std::string parameterTable;
   if (faults.empty()) {
     const std::string folder = embedded ? std::string() : show::showFolderPrefix(plan.showPath);
     checkPictures(show, folder, faults, pictures);
@@ -124,7 +154,9 @@ int checkShowRun(const RunPlan& plan) {
           for (const int32_t p : builtInProgramsUsed(show))
             if (!rebuildProgram(p, error)) faults.push_back(error.substr(0, error.find('\n')));
         std::vector<OwnProgramBuild> builds;
-        show::buildShowPrograms(show, sources, builds, error, &faults);
+        if (show::buildShowPrograms(show, sources, builds, error, &faults))
+          for (std::size_t k = 0; k < builds.size(); ++k)
+            parameterTable += parametersText(show.programs[k].name, builds[k]);
         builds.clear();
         platform::closeWindow();
       }
@@ -155,5 +187,6 @@ int checkShowRun(const RunPlan& plan) {
               count(show.project.nodes.size(), "node", "nodes").c_str(),
               count(show.programs.size(), "program", "programs").c_str(),
               count(static_cast<std::size_t>(pictures), "picture", "pictures").c_str());
+  std::fputs(parameterTable.c_str(), stdout);
   return faults.empty() ? 0 : 1;
 }

@@ -24,7 +24,7 @@ struct OwnParameter {
   std::string name;
   int32_t kind;        // slotFloat or slotTexture
   int32_t components;  // 1 to 4 for a float; 1 for a texture
-  int32_t location;    // the uniform's location; the unit for a texture
+  int32_t location;    // the uniform's location
   float defaults[4];   // as the program starts out
 };
 

@@ -53,7 +53,9 @@ bool readShowPrograms(const ShowDocument& show, const std::string& folder, ShowP
     const std::pair<uint32_t, const std::string*> stages[] = {{GL_VERTEX_SHADER, &program.vertex},
                                                               {GL_GEOMETRY_SHADER, &program.geometry},
                                                               {GL_FRAGMENT_SHADER, &program.fragment}};
-    for (const auto& [type, file] : stages) {
+    for (const auto& stageFile : stages) {
+      const uint32_t type = stageFile.first;
+      const std::string* file = stageFile.second;
       if (file->empty()) continue;
       // The stage itself comes from the show's folder; what it includes
       // from there too, or else from the built-in library (prelude.glsl, lib/).

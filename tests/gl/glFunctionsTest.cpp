@@ -13,8 +13,8 @@ namespace {
 TEST(GlFunctionsTest, TableHasTheNamesInOrder) {
   EXPECT_STREQ(glFunctionNames[0], "wglCreateContextAttribsARB");
   EXPECT_STREQ(glFunctionNames[3], "glDeleteVertexArrays");
-  EXPECT_STREQ(glFunctionNames[62], "glGenerateMipmap");
-  EXPECT_STREQ(glFunctionNames[123], "glGetnTexImageARB");
+  EXPECT_STREQ(glFunctionNames[63], "glGenerateMipmap");
+  EXPECT_STREQ(glFunctionNames[124], "glGetnTexImageARB");
 }
 
 TEST(GlFunctionsTest, EveryEntryResolvesOnMesa) {
@@ -44,7 +44,7 @@ TEST(GlFunctionsTest, FirstMissingNameStopsTheLoadAndLaterNamesAreNotTried) {
   GlLoadResult result = loadGlFunctions(lookupMissing);
   EXPECT_FALSE(result.ok);
   EXPECT_STREQ(result.missingName, "glDebugMessageControlARB");
-  EXPECT_EQ(asked.size(), 120u);
+  EXPECT_EQ(asked.size(), 121u);
   EXPECT_EQ(asked.back(), "glDebugMessageControlARB");
   // Restore the real table for the other tests of this process.
   ASSERT_TRUE(loadGlFunctions().ok);
