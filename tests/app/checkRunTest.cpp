@@ -25,13 +25,20 @@ std::string showWith(const std::string& nodes, const std::string& extra = "") {
 }
 
 TEST(CheckRun, TheExamplesHaveNoFaults) {
-  for (const char* example : {"hello-tunnel", "afterglow"}) {
+  for (const char* example : {"hello-tunnel", "afterglow", "prism"}) {
     SCOPED_TRACE(example);
     const PlayerRun run =
         runPlayer(std::string("--check --show ") + BRANTIVO_SOURCE_DIR + "/examples/" + example + "/show.json");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("show.json: no faults ("), std::string::npos) << run.output;
   }
+  // The programs of a show's own, as their builds found them: textures
+  // first with their units, then floats, each with its initial value.
+  const PlayerRun prism = runPlayer(std::string("--check --show ") + BRANTIVO_SOURCE_DIR + "/examples/prism/show.json");
+  EXPECT_NE(prism.output.find("3 programs of its own"), std::string::npos) << prism.output;
+  EXPECT_NE(prism.output.find("program Glow: 7 parameters\n  image       texture  unit 0\n"), std::string::npos)
+      << prism.output;
+  EXPECT_NE(prism.output.find("  tint        vec3     1, 1, 1\n"), std::string::npos) << prism.output;
 }
 
 TEST(CheckRun, EveryFaultIsSaidOnALineOfItsOwn) {
