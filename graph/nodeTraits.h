@@ -189,7 +189,6 @@ constexpr bool inputNamesAgree() {
           n.names[n.count - 1].type != slotInt)
         return false;
     }
-    if (t.fixedInputs && n.inputCount() != t.fixedInputCount()) return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "graph/nodeTraits.h"
 #include "programs/programReference.h"
 #include "programs/programTable.h"
 #include "show/shippedProject.h"
@@ -214,6 +215,12 @@ TEST(NamedShow, TheClosestNameIsOfferedOnlyWhenItIsClose) {
                {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", ""}};
   for (const auto& c : cases) EXPECT_EQ(show::closestName(c.typed, names), c.closest) << c.typed;
   EXPECT_EQ(show::closestName("a", {}), "");
+}
+
+// A type whose inputs are all fixed names each of them.
+TEST(NamedShow, FixedInputsAreAllNamed) {
+  for (const NodeTraits& t : nodeTraitsTable)
+    if (t.fixedInputs) EXPECT_EQ(t.inputNames.inputCount(), t.fixedInputCount()) << t.name;
 }
 
 // Every built-in program's parameters are named, once each, and account for
