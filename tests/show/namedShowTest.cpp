@@ -220,7 +220,9 @@ TEST(NamedShow, TheClosestNameIsOfferedOnlyWhenItIsClose) {
 // A type whose inputs are all fixed names each of them.
 TEST(NamedShow, FixedInputsAreAllNamed) {
   for (const NodeTraits& t : nodeTraitsTable)
-    if (t.fixedInputs) EXPECT_EQ(t.inputNames.inputCount(), t.fixedInputCount()) << t.name;
+    if (t.fixedInputs) {
+      EXPECT_EQ(t.inputNames.inputCount(), t.fixedInputCount()) << t.name;
+    }
 }
 
 // Every built-in program's parameters are named, once each, and account for
