@@ -118,6 +118,12 @@ bool prepareShowFile(const std::string& path, PreparedShow& prepared, std::strin
   facts.path = path;
   facts.files = {path};
   if (!show::readShowPrograms(*document, folder, prepared.programSources, facts.files, error)) return false;
+  for (const std::vector<OwnStage>& program : prepared.programSources)
+    for (const OwnStage& stage : program) {
+      if (!facts.programTextHash) facts.programTextHash = 14695981039346656037ull;
+      for (const unsigned char c : stage.joined.text)
+        facts.programTextHash = (facts.programTextHash ^ c) * 1099511628211ull;
+    }
   // Each file once, and no more bytes in all than a few of the largest
   // pictures: an image node reads its file itself when it is not among them.
   std::size_t budget = std::size_t{2} * (maxPictureFileMegabytes << 20);
@@ -245,6 +251,10 @@ std::string showFingerprint() {
   const std::string text = chosenShowText();
   uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  // A show's own programs draw as their files say: an edit of one makes
+  // another show.
+  for (int shift = 0; shift < 64 && chosen.programTextHash; shift += 8)
+    hash = (hash ^ ((chosen.programTextHash >> shift) & 0xFF)) * 1099511628211ull;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   return hex;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct ChosenShow {
   std::string musicFile;           // as the player opens it
   double beatsPerMinute = 0;
   float endTime = 0;  // beats
+  // FNV-1a of the joined texts of the show's own programs' stages, which
+  // the show file names but does not hold; 0 without any.
+  uint64_t programTextHash = 0;
 };
 
 // The show chosen: the embedded one until chooseShowFile chose a file.

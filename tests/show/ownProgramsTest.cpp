@@ -155,6 +155,22 @@ TEST_F(OwnPrograms, TheBuildFindsParametersThatNodesFeedByName) {
   EXPECT_EQ(ownProgramCount(), 2);
 }
 
+// A segment of a render farm keeps a finished file only for the same show:
+// an edited stage file makes another show though the show file is the same.
+TEST_F(OwnPrograms, AnEditedStageMakesAnotherShow) {
+  const fs::path folder = showFolder("fingerprint", showText("{}", linkedSource));
+  const std::string path = (folder / "show.json").string();
+  std::string error;
+  ASSERT_TRUE(chooseShowFile(path, error)) << error;
+  const std::string first = showFingerprint();
+  write(folder / "tint.glsl", "vec3 tinted(vec3 c, vec3 t) { return c * t * 0.5; }\n");
+  ASSERT_TRUE(chooseShowFile(path, error)) << error;
+  EXPECT_NE(showFingerprint(), first);
+  write(folder / "tint.glsl", tintInclude);
+  ASSERT_TRUE(chooseShowFile(path, error)) << error;
+  EXPECT_EQ(showFingerprint(), first);
+}
+
 TEST_F(OwnPrograms, WhatTheBuildFindsIsCheckedAgainstWhatTheNodesGive) {
   struct Case {
     const char* name;
