@@ -91,8 +91,11 @@ struct Fault {
   std::function<void(const fs::path& root)> prepare;
   std::vector<std::string> arguments;  // "ROOT" stands for the row's show root
   int exitCode;
-  std::string said;             // a line of the output holds this
-  long peakKilobytesBelow = 0;  // 0: not measured
+  std::string said;  // a line of the output holds this
+  // The run's peak resident memory stays below that of the same run without
+  // the fault's file plus this many kilobytes: read, the file would add far
+  // more. 0: not measured.
+  long peakKilobytesOverBaseline = 0;
 };
 
 const std::vector<Fault> faults = {
@@ -101,7 +104,7 @@ const std::vector<Fault> faults = {
      {"--render", "ROOT/out.wav", "--to", "1", "--quiet"},
      0,
      "\"music.ogg\" is larger than the 64 MB the player reads",
-     100 * 1024},
+     32 * 1024},
     {"picture of 300 MB is refused unread",
      [](const fs::path& root) { makeSparse(root / "data" / "quorvelin2.png", 300ull << 20); },
      {"--headless", "--mode", "32x18", "--scale", "0.02", "--audio", "none", "--frames", "1"},
@@ -204,9 +207,18 @@ TEST(OutsideFaultsTest, EachFaultGivesItsOneLineAndExitCode) {
       EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "a refusal is one line:\n" << run.output;
       EXPECT_FALSE(fs::exists(root / "out.wav") || fs::exists(root / "board.png")) << "written though refused";
     }
-    if (fault.peakKilobytesBelow) {
-      std::printf("%s: peak resident memory %ld kB\n", fault.name, run.peakKilobytes);
-      EXPECT_LT(run.peakKilobytes, fault.peakKilobytesBelow);
+    if (fault.peakKilobytesOverBaseline) {
+      // The baseline differs from build to build (a sanitizer's shadow
+      // memory); the fault's file must add next to nothing to it.
+      const fs::path plain = freshShowRoot(std::to_string(row) + "-baseline");
+      fs::remove(plain / "music.ogg");
+      std::vector<std::string> plainArguments;
+      for (const std::string& argument : fault.arguments) plainArguments.push_back(replaceRoot(argument, plain));
+      const MeasuredRun baseline = runMeasured(plainArguments, plain);
+      std::printf("%s: peak resident memory %ld kB, %ld kB without the file\n", fault.name, run.peakKilobytes,
+                  baseline.peakKilobytes);
+      EXPECT_GT(baseline.peakKilobytes, 0);
+      EXPECT_LT(run.peakKilobytes, baseline.peakKilobytes + fault.peakKilobytesOverBaseline);
     }
     if (std::string(fault.name).find("linked to a device") != std::string::npos) {
       EXPECT_TRUE(fs::is_symlink(root / "full.wav")) << "the link to the device was removed";
