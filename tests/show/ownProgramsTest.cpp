@@ -11,6 +11,7 @@
 #include "gl/glFunctions.h"
 #include "graph/evaluation.h"
 #include "graph/graph.h"
+#include "nodes/renderTarget.h"
 #include "programs/ownPrograms.h"
 #include "show/loadedShow.h"
 #include "show/showFile.h"
@@ -87,6 +88,9 @@ std::array<int, 3> drawnPixel() {
     for (int32_t i = 0; i < graph->nodes.size(); ++i) graph->nodes[i]->dirty = true;
     runFrame();
   }
+  // As the player does once a reloaded show has drawn: the targets of the
+  // show before that no node took are given back.
+  releaseKeptTargets();
   glFinish();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   unsigned char rgba[4] = {};
