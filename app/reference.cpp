@@ -19,18 +19,6 @@ std::string number(float value) {
   return text;
 }
 
-const char* stageKind(uint32_t type) {
-  switch (type) {
-    case GL_VERTEX_SHADER: return "vertex";
-    case GL_TESS_CONTROL_SHADER: return "tessellation control";
-    case GL_TESS_EVALUATION_SHADER: return "tessellation evaluation";
-    case GL_GEOMETRY_SHADER: return "geometry";
-    case GL_FRAGMENT_SHADER: return "fragment";
-    case GL_COMPUTE_SHADER: return "compute";
-  }
-  return "stage";
-}
-
 const char* typeOf(const ParameterInfo& p) {
   switch (p.kind) {
     case slotTexture: return "texture";
@@ -59,7 +47,7 @@ std::string stagesText(int32_t program, bool markdown) {
   std::string text;
   for (uint32_t s = firstStage(program); s < firstStage(program + 1); ++s) {
     const std::string file = markdown ? "`" + std::string(stageTable[s].file) + "`" : stageTable[s].file;
-    text += (s == firstStage(program) ? "" : ", ") + std::string(stageKind(stageTable[s].type)) + " " + file;
+    text += (s == firstStage(program) ? "" : ", ") + std::string(stageKindName(stageTable[s].type)) + " " + file;
   }
   return text;
 }

@@ -25,18 +25,6 @@ GLuint stageObjects[programCount][maxStagesPerProgram];
 // one is enough for any of them.
 constexpr int infoLogSize = 1 << 20;
 
-const char* stageKindName(uint32_t type) {
-  switch (type) {
-    case GL_VERTEX_SHADER: return "vertex";
-    case GL_TESS_CONTROL_SHADER: return "tessellation control";
-    case GL_TESS_EVALUATION_SHADER: return "tessellation evaluation";
-    case GL_GEOMETRY_SHADER: return "geometry";
-    case GL_FRAGMENT_SHADER: return "fragment";
-    case GL_COMPUTE_SHADER: return "compute";
-    default: return "unknown";
-  }
-}
-
 // A program that does not build leaves the show without a picture, so start-up
 // ends here; the log is the only diagnostic there is.
 [[noreturn]] void failBuild(const BuildFault& fault) {
@@ -84,6 +72,18 @@ static int lineCount(const char* text) {
   int lines = 0;
   for (const char* c = text; c && *c; ++c) lines += *c == '\n';
   return lines;
+}
+
+const char* stageKindName(uint32_t type) {
+  switch (type) {
+    case GL_VERTEX_SHADER: return "vertex";
+    case GL_TESS_CONTROL_SHADER: return "tessellation control";
+    case GL_TESS_EVALUATION_SHADER: return "tessellation evaluation";
+    case GL_GEOMETRY_SHADER: return "geometry";
+    case GL_FRAGMENT_SHADER: return "fragment";
+    case GL_COMPUTE_SHADER: return "compute";
+    default: return "unknown";
+  }
 }
 
 GLuint tryCompileStage(const ShaderStage& stage, const char* source, const char* define, std::string& log) {

@@ -24,14 +24,6 @@ void release(OwnProgramBuild& build) {
   build.stages.clear();
 }
 
-const char* kindName(uint32_t type) {
-  switch (type) {
-    case GL_VERTEX_SHADER: return "vertex";
-    case GL_GEOMETRY_SHADER: return "geometry";
-    default: return "fragment";
-  }
-}
-
 // The GLSL name of a uniform type a show's program cannot take.
 std::string glslType(GLenum type) {
   switch (type) {
@@ -182,8 +174,8 @@ bool buildOwnProgram(const std::string& name, const std::vector<OwnStage>& stage
     if (!shader) {
       std::string place;
       const std::string placed = mapShaderLog(own.joined, log, 0, &place);
-      error = (place.empty() ? own.file : place) + ": program " + name + ": the " + kindName(own.type) + " stage " +
-              own.file + " does not compile\n" + placed;
+      error = (place.empty() ? own.file : place) + ": program " + name + ": the " + stageKindName(own.type) +
+              " stage " + own.file + " does not compile\n" + placed;
       return false;
     }
     build.stages.push_back(shader);

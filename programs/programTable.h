@@ -486,6 +486,9 @@ GLuint compileStage(int32_t program, const ShaderStage& stage, const char* sourc
                     BuildFault& fault);
 bool linkProgram(int32_t program, GLuint object, BuildFault& fault);
 
+// "vertex", "tessellation control", ... "compute": a stage's kind in a sentence.
+const char* stageKindName(uint32_t type);
+
 // As compileStage, for builds that something else can stand in for: a stage
 // that does not compile (or has no source) gives 0 and its info log in `log`,
 // and the caller says what happens instead.

@@ -11,13 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
-}
+void write(const fs::path& path, const std::string& text) { ASSERT_TRUE(writeFileText(path, text)) << path; }
 
 std::string showWith(const std::string& nodes, const std::string& extra = "") {
   return "{\"brantivoShow\": 1, \"music\": \"music.ogg\", \"endTime\": 8, \"output\": null," + extra +

@@ -23,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fputs(text.c_str(), file);
-  std::fclose(file);
-}
+void write(const fs::path& path, const std::string& text) { ASSERT_TRUE(writeFileText(path, text)) << path; }
 
 // A solid colour: its colour times its gain, everywhere.
 const char* solidStage = R"(#version 430

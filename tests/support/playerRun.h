@@ -20,6 +20,10 @@ PlayerRun runCommand(const std::string& command);
 // A file's bytes; empty when it cannot be read.
 std::string fileText(const std::filesystem::path& path);
 
+// Writes `text` as the whole of the file at `path`, making its folders; a
+// fixture in place, as an editor saves it. False when it cannot.
+bool writeFileText(const std::filesystem::path& path, const std::string& text);
+
 // How many times `part` occurs in `text`, overlapping ones included.
 std::size_t occurrences(const std::string& text, const std::string& part);
 
